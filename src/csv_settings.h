@@ -1,0 +1,63 @@
+// CSV settings file reader: a header row of column names, then one device per row.
+#pragma once
+
+#include <cstddef>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vn {
+
+// Reads a CSV settings file one row at a time, so memory does not grow with the file.
+//
+// UTF-8 text, comma-separated, fields optionally in double quotes with doubled quotes
+// inside; a quoted field may span lines; rows end at LF, CR LF or CR. The first line is the
+// header row even when it is empty. After it, completely empty lines are skipped and do
+// not count as rows; a line of only commas is a row of empty fields. Column names are used
+// exactly as they stand (a byte-order mark stays part of the first name). A name that
+// occurs twice takes the field of its later column; fields beyond the header are ignored;
+// a row shorter than the header has empty text for its missing fields.
+//
+// Failures (cannot open or read, invalid UTF-8, a quoted field that never closes) throw
+// Failure with the file, the row and what is wrong.
+class CsvSettingsReader {
+public:
+    explicit CsvSettingsReader(const std::filesystem::path& file);
+
+    // Column names in header order, repeats included.
+    const std::vector<std::string>& header() const { return header_; }
+    // Position of the column named exactly "mac" (its later column when repeated), or npos.
+    std::size_t mac_column() const { return mac_column_; }
+
+    // Reads the next data row; false at the end of the file.
+    bool next_row();
+    // Row number of the row just read: the header is row 1, the first data row 2; skipped
+    // empty lines do not count, and a row whose quoted field spans lines counts once.
+    std::size_t row_number() const { return row_number_; }
+    // The current row's field for the header column at `column`: the field of the later
+    // column when the name repeats, empty text when the row is shorter.
+    std::string_view field(std::size_t column) const;
+    // The current row's MAC field ("mac" column), empty text when there is no such column.
+    std::string_view mac() const;
+
+    static constexpr std::size_t npos = static_cast<std::size_t>(-1);
+
+private:
+    bool read_record(std::vector<std::string>& fields, bool& empty_line);
+
+    std::filesystem::path file_;
+    std::ifstream in_;
+    std::vector<std::string> header_;
+    std::vector<std::size_t> effective_;  // header position -> position of its later column
+    std::size_t mac_column_ = npos;
+    std::vector<std::string> fields_;
+    std::size_t row_number_ = 1;
+    std::size_t line_number_ = 0;  // physical line, for messages
+};
+
+// Checks that text is valid UTF-8; returns the offset of the first bad byte, or npos.
+std::size_t first_invalid_utf8(std::string_view text);
+
+}  // namespace vn

@@ -1,0 +1,31 @@
+// Encrypted copies in the salted format of the openssl enc command (AES-256-CBC, MD5 key).
+#pragma once
+
+#include <array>
+#include <cstdio>
+#include <string>
+#include <string_view>
+#include <utility>
+
+namespace vn {
+
+class AtomicFile;
+
+inline constexpr std::size_t enc_read_size = 16384;
+
+// EVP_BytesToKey with MD5, one iteration, for AES-256-CBC: the 32-byte key and 16-byte IV.
+std::pair<std::array<unsigned char, 32>, std::array<unsigned char, 16>> derive_key_and_iv(
+    std::string_view password, const std::array<unsigned char, 8>& salt);
+
+// Writes the whole copy of in_file (open for reading bytes, at its start) into out_file:
+// "Salted__", a fresh 8-byte salt, then the AES-256-CBC ciphertext with PKCS#7 padding,
+// read and written in pieces of 16384 bytes. Closes neither. Throws Failure.
+void encrypt(std::FILE* in_file, AtomicFile& out_file, std::string_view password);
+
+// The encrypted copy of the device file of `mac` in the output folder, written as
+// "encrypted/cfg<mac in lower case>.xml" there; the folder is created when missing. The
+// copy replaces an existing one atomically. Throws Failure.
+void write_encrypted_copy(const std::string& output_folder, std::string_view mac,
+                          std::string_view password);
+
+}  // namespace vn

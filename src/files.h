@@ -1,0 +1,69 @@
+// Paths, device file names, line endings and atomic file replacement.
+#pragma once
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace vn {
+
+// The platform's line ending for text files.
+#ifdef _WIN32
+inline constexpr std::string_view platform_line_ending = "\r\n";
+#else
+inline constexpr std::string_view platform_line_ending = "\n";
+#endif
+
+// Paths arrive as UTF-8 text from the window and the command line.
+std::filesystem::path path_from_utf8(const std::string& utf8);
+std::string path_to_utf8(const std::filesystem::path& path);
+
+// ASCII lower case; other bytes stay as they are.
+std::string ascii_lower(std::string_view text);
+
+// "cfg" + the MAC in lower case + ".xml"
+std::string device_file_name(std::string_view mac);
+// The output folder, then "/cfg", the MAC in lower case and ".xml".
+std::filesystem::path device_file_path(const std::string& output_folder, std::string_view mac);
+// The same file name inside the subfolder "encrypted" of the output folder.
+std::filesystem::path encrypted_copy_path(const std::string& output_folder, std::string_view mac);
+
+// Every LF of the text becomes the given line ending.
+std::string with_line_endings(std::string_view text, std::string_view line_ending);
+
+// The whole file as bytes; throws Failure naming the file and the reason.
+std::string read_file(const std::filesystem::path& file);
+
+// A file written under a temporary name in the target's folder and renamed over the
+// target by commit(), so a failure never leaves a half-written file where a phone could
+// fetch it, and an earlier file of that name stays intact until the new one is complete.
+// Destroyed without commit(), it removes the temporary file.
+class AtomicFile {
+public:
+    explicit AtomicFile(std::filesystem::path target);  // throws Failure
+    ~AtomicFile();
+    AtomicFile(const AtomicFile&) = delete;
+    AtomicFile& operator=(const AtomicFile&) = delete;
+
+    void write(const void* data, std::size_t size);  // throws Failure
+    void write(std::string_view bytes) { write(bytes.data(), bytes.size()); }
+    void commit();  // flush, close and rename; throws Failure
+
+    const std::filesystem::path& target() const { return target_; }
+
+private:
+    void discard() noexcept;
+
+    std::filesystem::path target_;
+    std::filesystem::path temporary_;
+    std::FILE* file_ = nullptr;
+};
+
+// Writes the bytes to the target through an AtomicFile.
+void write_file_atomically(const std::filesystem::path& target, std::string_view bytes);
+
+// "'path': reason" for messages, with the path in UTF-8.
+std::string quoted(const std::filesystem::path& path);
+
+}  // namespace vn

@@ -1,0 +1,63 @@
+// MAC address rules, numeric field checks and the counting SIP account IDs.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vn {
+
+// Messages of the manual settings' checks, shown after "Error: ".
+namespace msg {
+inline constexpr std::string_view invalid_mac =
+    "MAC Address is invalid, please make sure it is 12 digit with 0 - 9, a - f, A - F.";
+inline constexpr std::string_view invalid_units = "Units can only be 1 - 99999";
+inline constexpr std::string_view invalid_starting_sip_id =
+    "SIP ID can only be number to increment by 1, if you want use characters, please use CSV "
+    "file.";
+inline constexpr std::string_view invalid_starting_auth_id =
+    "Authenticate ID can only be number to increment by 1, if you want use characters, please "
+    "use CSV file.";
+inline constexpr std::string_view sip_prefix_without_start =
+    "SIP User ID Prefix can only be used if valid Starting SIP User ID is specified.";
+inline constexpr std::string_view auth_prefix_without_start =
+    "SIP Authenticate ID can only be used if a valid Starting SIP Authenticate ID is specified.";
+inline constexpr std::string_view empty_mac_list = "Please enter a list of valid MAC addresses.";
+inline constexpr std::string_view duplicated_mac_suffix =
+    " is a duplicated entry in the MAC address list, Please correct it and retry.";
+}  // namespace msg
+
+// Exactly 12 characters, each 0-9, a-f or A-F.
+bool is_valid_mac(std::string_view text);
+// One or more ASCII digits whose value is 1 to 99999 (leading zeros allowed); the value.
+std::optional<unsigned> parse_units(std::string_view text);
+// Non-empty and every character an ASCII digit.
+bool is_decimal_digits(std::string_view text);
+
+// The MAC read as hexadecimal (either case) plus the step, in lower-case hexadecimal with
+// at least 12 digits (13 past ffffffffffff). The MAC must pass is_valid_mac or be an
+// earlier successor.
+std::string mac_successor(std::string_view mac, unsigned step);
+
+// The lines of a typed MAC list: split at LF, CR, CR LF (one break), VT, FF, U+001C,
+// U+001D, U+001E, U+0085, U+2028 and U+2029 (text in UTF-8); a break at the very end does
+// not start a further line. Lines are returned as they stand, untrimmed.
+std::vector<std::string> split_mac_list(std::string_view text);
+// Leading and trailing white space removed (ASCII white space, and Unicode white space in
+// UTF-8 such as U+00A0 and U+3000).
+std::string trim_white_space(std::string_view text);
+
+// A non-negative whole number of any size, written in decimal, that counts up by one.
+class DecimalCounter {
+public:
+    // From decimal digits (is_decimal_digits); leading zeros are dropped.
+    explicit DecimalCounter(std::string_view digits);
+    const std::string& text() const { return digits_; }
+    void increment();
+
+private:
+    std::string digits_;
+};
+
+}  // namespace vn

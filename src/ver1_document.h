@@ -1,0 +1,27 @@
+// Ver 1 device files: putting one setting into the table and writing the fixed layout.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "txt_template.h"
+
+namespace vn {
+
+// The header comment's text when the header is empty.
+inline constexpr std::string_view default_xml_header = "Vantrel XML Provisioning Configuration";
+
+// Puts one setting into the table: the first line entry holding the key gets the text;
+// without one, a new entry holding only the key is appended under the next line number.
+void set_p_value(PValues& table, const std::string& key, const std::string& text);
+
+// The Ver 1 device file's text, with LF line ends.
+std::string ver1_document(std::string_view mac, const PValues& table, std::string_view header);
+
+// Writes the device file "cfg<mac in lower case>.xml" into the output folder, with the given
+// line ending, replacing an existing file atomically. Throws Failure.
+void write_ver1_document(const std::string& output_folder, std::string_view mac,
+                         const PValues& table, std::string_view header,
+                         std::string_view line_ending);
+
+}  // namespace vn
