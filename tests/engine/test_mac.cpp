@@ -1,0 +1,267 @@
+// Tests of the MAC checks, the MAC successor, MAC list splitting, trimming and the ID counters.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "mac.h"
+
+namespace vn {
+namespace {
+
+TEST(MacCheck, AcceptsTwelveHexDigitsOfEitherCase) {
+    const struct {
+        const char* text;
+        bool valid;
+    } cases[] = {
+        {"0a1b2c000001", true},
+        {"0A1B2C0000FF", true},
+        {"abcdefABCDEF", true},
+        {"", false},
+        {"0a1b2c00000", false},
+        {"0a1b2c0000011", false},
+        {" 0a1b2c000001", false},
+        {"0a1b2c000001 ", false},
+        {"0a1b2c00000g", false},
+        {"0a:1b:2c:00:00:01", false},
+        {"0a1b2c-00001", false},
+        // full-width digits are not hexadecimal digits
+        {"0a1b2c00000\xEF\xBC\x91", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(is_valid_mac(c.text), c.valid);
+    }
+}
+
+TEST(UnitsCheck, AcceptsOneTo99999WithLeadingZeros) {
+    const struct {
+        std::string text;
+        std::optional<unsigned> value;
+    } cases[] = {
+        {"1", 1u},
+        {"99999", 99999u},
+        {"00012", 12u},
+        {"0000000000000000000000000000000000000000000099999", 99999u},
+        {"", std::nullopt},
+        {"0", std::nullopt},
+        {"00000", std::nullopt},
+        {"100000", std::nullopt},
+        {"-1", std::nullopt},
+        {"+1", std::nullopt},
+        {"1e3", std::nullopt},
+        {" 1", std::nullopt},
+        {"1 ", std::nullopt},
+        {"\xEF\xBC\x91", std::nullopt},  // full-width one
+        // forty digits: refused without the value wrapping around into the range
+        {"1000000000000000000000000000000000000005", std::nullopt},
+        {"4294967297", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(parse_units(c.text), c.value);
+    }
+}
+
+TEST(DecimalDigitsCheck, AcceptsOnlyAsciiDigits) {
+    const struct {
+        std::string text;
+        bool valid;
+    } cases[] = {
+        {"0", true},
+        {"0042", true},
+        {"123456789012345678901234567890", true},
+        {"", false},
+        {"12a", false},
+        {" 12", false},
+        {"12 ", false},
+        {"-1", false},
+        {"\xEF\xBC\x91\xEF\xBC\x92", false},
+        {"1.5", false},
+        {std::string("1\0", 2), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(is_decimal_digits(c.text), c.valid);
+    }
+}
+
+TEST(MacSuccessor, AddsTheStepInLowerCaseHexadecimal) {
+    const struct {
+        const char* mac;
+        unsigned step;
+        const char* next;
+    } cases[] = {
+        {"0a1b2c000001", 1, "0a1b2c000002"},
+        {"0A1B2C0000FF", 1, "0a1b2c000100"},
+        {"0a1b2c0000ff", 1, "0a1b2c000100"},
+        {"0a1b2c000001", 2, "0a1b2c000003"},
+        {"0a1b2c00000f", 2, "0a1b2c000011"},
+        {"000000000000", 1, "000000000001"},
+        {"00000000fffe", 2, "000000010000"},
+        {"ABCDEF000009", 1, "abcdef00000a"},
+        {"ffffffffffff", 1, "1000000000000"},
+        {"FFFFFFFFFFFE", 2, "1000000000000"},
+        {"ffffffffffff", 2, "1000000000001"},
+        {"1000000000000", 1, "1000000000001"},
+        {"fffffffffffff", 1, "10000000000000"},
+        {"ffffffffffffffff", 1, "10000000000000000"},  // beyond 64 bits: still exact
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.mac) + " + " + std::to_string(c.step));
+        EXPECT_EQ(mac_successor(c.mac, c.step), c.next);
+    }
+}
+
+TEST(MacSuccessor, ChainsFromTheTypedCase) {
+    std::string mac = "0A1B2C0000FE";
+    std::vector<std::string> seen;
+    for (int i = 0; i < 3; ++i) {
+        seen.push_back(mac);
+        mac = mac_successor(mac, 1);
+    }
+    EXPECT_EQ(seen, (std::vector<std::string>{"0A1B2C0000FE", "0a1b2c0000ff", "0a1b2c000100"}));
+}
+
+TEST(MacList, SplitsAtEveryKindOfLineBreak) {
+    using Lines = std::vector<std::string>;
+    const struct {
+        const char* name;
+        std::string text;
+        Lines lines;
+    } cases[] = {
+        {"empty", "", {}},
+        {"one line", "a", {"a"}},
+        {"LF", "a\nb", {"a", "b"}},
+        {"CR", "a\rb", {"a", "b"}},
+        {"CR LF is one break", "a\r\nb", {"a", "b"}},
+        {"LF CR is two breaks", "a\n\rb", {"a", "", "b"}},
+        {"CR CR LF", "a\r\r\nb", {"a", "", "b"}},
+        {"VT", "a\vb", {"a", "b"}},
+        {"FF", "a\fb", {"a", "b"}},
+        {"U+001C",
+         "a\x1c"
+         "b",
+         {"a", "b"}},
+        {"U+001D",
+         "a\x1d"
+         "b",
+         {"a", "b"}},
+        {"U+001E",
+         "a\x1e"
+         "b",
+         {"a", "b"}},
+        {"U+0085",
+         "a\xC2\x85"
+         "b",
+         {"a", "b"}},
+        {"U+2028",
+         "a\xE2\x80\xA8"
+         "b",
+         {"a", "b"}},
+        {"U+2029",
+         "a\xE2\x80\xA9"
+         "b",
+         {"a", "b"}},
+        {"trailing LF", "a\nb\n", {"a", "b"}},
+        {"trailing CR LF", "a\r\n", {"a"}},
+        {"trailing U+2029", "a\xE2\x80\xA9", {"a"}},
+        {"break only", "\n", {""}},
+        {"two trailing breaks", "a\n\n", {"a", ""}},
+        {"empty line between", "a\n\nb", {"a", "", "b"}},
+        {"leading break", "\na", {"", "a"}},
+        // not breaks: U+001F, tab, U+00A0, U+2027 and a lone C2 byte
+        {"not breaks", "a\x1f\t\xC2\xA0\xE2\x80\xA7\xC2", {"a\x1f\t\xC2\xA0\xE2\x80\xA7\xC2"}},
+        {"spaces kept", " a \n b ", {" a ", " b "}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(split_mac_list(c.text), c.lines);
+    }
+}
+
+TEST(TrimWhiteSpace, RemovesAsciiAndUnicodeWhiteSpaceAtBothEnds) {
+    const struct {
+        const char* name;
+        std::string text;
+        std::string trimmed;
+    } cases[] = {
+        {"nothing to trim", "0a1b2c000001", "0a1b2c000001"},
+        {"spaces and tabs", " \t0a1b2c000001\t ", "0a1b2c000001"},
+        {"CR VT FF", "\r\v\f0a1b2c000001\r", "0a1b2c000001"},
+        {"inner space kept", " 0a1b 2c000001 ", "0a1b 2c000001"},
+        {"no-break space",
+         "\xC2\xA0"
+         "0a1b2c000001\xC2\xA0",
+         "0a1b2c000001"},
+        {"ideographic space",
+         "\xE3\x80\x80"
+         "0a1b2c000001\xE3\x80\x80",
+         "0a1b2c000001"},
+        {"en quad and hair space",
+         "\xE2\x80\x80"
+         "ab\xE2\x80\x8A",
+         "ab"},
+        {"ogham, narrow nbsp, math space",
+         "\xE1\x9A\x80\xE2\x80\xAF"
+         "ab\xE2\x81\x9F",
+         "ab"},
+        {"next line",
+         "\xC2\x85"
+         "ab\xC2\x85",
+         "ab"},
+        {"line and paragraph separators",
+         "\xE2\x80\xA8"
+         "ab\xE2\x80\xA9",
+         "ab"},
+        {"mixed run", " \xC2\xA0\t\xE3\x80\x80 ab \xE2\x80\x83\xC2\xA0 ", "ab"},
+        {"only white space", " \t\xC2\xA0\xE3\x80\x80", ""},
+        {"empty", "", ""},
+        // zero width space and other letters are not white space
+        {"zero width space stays",
+         "\xE2\x80\x8B"
+         "ab",
+         "\xE2\x80\x8B"
+         "ab"},
+        {"multi-byte letter stays",
+         "\xC3\xA9"
+         "ab\xC3\xA9",
+         "\xC3\xA9"
+         "ab\xC3\xA9"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(trim_white_space(c.text), c.trimmed);
+    }
+}
+
+TEST(DecimalCounter, DropsLeadingZerosAndCountsWithCarry) {
+    const struct {
+        std::string start;
+        std::vector<std::string> texts;  // the start, then after each increment
+    } cases[] = {
+        {"1000", {"1000", "1001", "1002"}},
+        {"0042", {"42", "43"}},
+        {"0", {"0", "1"}},
+        {"0000", {"0", "1"}},
+        {"9", {"9", "10", "11"}},
+        {"0199", {"199", "200"}},
+        {std::string(20, '9'),
+         {std::string(20, '9'), "1" + std::string(20, '0'), "1" + std::string(19, '0') + "1"}},
+        {"123456789012345678901234567890",
+         {"123456789012345678901234567890", "123456789012345678901234567891"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.start);
+        DecimalCounter counter(c.start);
+        std::vector<std::string> texts{counter.text()};
+        while (texts.size() < c.texts.size()) {
+            counter.increment();
+            texts.push_back(counter.text());
+        }
+        EXPECT_EQ(texts, c.texts);
+    }
+}
+
+}  // namespace
+}  // namespace vn
