@@ -1,0 +1,36 @@
+// The one seam through which the window opens every modal dialog, the browser and the file manager.
+#pragma once
+
+#include <QIcon>
+#include <QString>
+#include <QUrl>
+
+class QWidget;
+
+// The window asks this object for every dialog, so tests can answer them without nested
+// event loops (a test double queues answers and records what was shown).
+class Dialogs {
+public:
+    virtual ~Dialogs() = default;
+
+    // An existing file; empty when cancelled.
+    virtual QString open_file(QWidget* parent, const QString& title, const QString& start,
+                              const QString& filter);
+    // An existing folder (folders only, symbolic links not resolved); empty when cancelled.
+    virtual QString choose_folder(QWidget* parent, const QString& title, const QString& start);
+    // Modal boxes with the toolkit's OK button.
+    virtual void critical(QWidget* parent, const QString& title, const QString& text);
+    virtual void information(QWidget* parent, const QString& title, const QString& text);
+    // A text input dialog in normal echo mode; false when cancelled or closed.
+    virtual bool get_text(QWidget* parent, const QString& title, const QString& prompt,
+                          const QString& initial, QString& answer);
+    // A box without an icon inside, with one Close button and rich text whose links open
+    // in the browser.
+    virtual void about(QWidget* parent, const QIcon& window_icon, const QString& title,
+                       const QString& rich_text);
+    // Opens an address in the default browser; whether a browser started is not checked.
+    virtual void open_url(const QUrl& url);
+    // Shows a folder in the desktop's file manager; false when no file manager could be
+    // started. The folder is handed over as one argument, never through a shell.
+    virtual bool open_folder(const QString& folder);
+};

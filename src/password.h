@@ -1,0 +1,26 @@
+// The password rule for encrypted copies, and wiping secrets from memory.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace vn {
+
+namespace msg {
+inline constexpr std::string_view password_required =
+    "XML Password is required since Encrypt XML been checked.";
+inline constexpr std::string_view password_blank = "XML Password cannot be blank space.";
+inline constexpr std::string_view password_too_long = "XML Password can only be 40 digit maximum.";
+inline constexpr std::string_view password_not_ascii =
+    "XML Password can only be ASCII between 33 and 126";
+}  // namespace msg
+
+// Why a password (UTF-8) is refused, or empty text when it is accepted: 1 to 40
+// characters, each an ASCII character from 33 to 126. The checks run in a fixed order:
+// empty, white space only, longer than 40 characters, a character outside 33 to 126.
+std::string_view password_problem(std::string_view password);
+
+// Overwrites the text's bytes so the secret does not linger in freed memory.
+void wipe(std::string& secret);
+
+}  // namespace vn

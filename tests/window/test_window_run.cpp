@@ -1,0 +1,242 @@
+// The window's start state, path selection, status line, password rule and generation run.
+#include <QSignalSpy>
+#include <sstream>
+
+#include "window_fixture.h"
+
+using vn::test::read_bytes;
+using vn::test::TempDir;
+using vn::test::write_bytes;
+
+namespace {
+const QString examples = QStringLiteral(VN_EXAMPLES);
+const QString success_text = QStringLiteral(
+    "All XML files have been generated into your output path.\n"
+    "You can click the \"Open XML Folder\" button to open the folder.");
+}  // namespace
+
+TEST_F(WindowTest, StartsInTheStartState) {
+    EXPECT_EQ(window->size(), QSize(551, 704));
+    EXPECT_EQ(window->minimumSize(), QSize(551, 704));
+    EXPECT_EQ(window->maximumSize(), QSize(551, 704));
+    EXPECT_TRUE(window->radioButton_ver1->isChecked());
+    EXPECT_TRUE(window->radioButton_pnumber->isChecked());
+    EXPECT_FALSE(window->radioButton_palias->isEnabled());
+    EXPECT_TRUE(window->radioButton_sequential_mac->isChecked());
+    EXPECT_EQ(window->tabWidget->currentIndex(), 0);
+    EXPECT_TRUE(window->tabWidget->isTabEnabled(1));
+    EXPECT_FALSE(window->checkBox_to_encrypt->isChecked());
+    EXPECT_FALSE(window->label_password->isEnabled());
+    EXPECT_FALSE(window->lineEdit_password->isEnabled());
+    EXPECT_FALSE(window->textEdit_mac_list->isEnabled());
+    EXPECT_EQ(window->lineEdit_units->text(), "1");
+    for (QLabel* label : {window->label_get_config, window->label_get_output_path,
+                          window->label_get_csv})
+        EXPECT_EQ(label->frameStyle(), QFrame::Panel | QFrame::Sunken);
+    EXPECT_TRUE(status().isEmpty());
+    EXPECT_TRUE(status_icon().isEmpty());
+    EXPECT_EQ(window->xml_header, "Vantrel XML Provisioning Configuration");
+    EXPECT_TRUE(window->template_.isEmpty());
+    EXPECT_TRUE(window->output_path.isEmpty());
+    EXPECT_TRUE(window->csv_filename.isEmpty());
+    EXPECT_EQ(window->sign, 0);
+}
+
+TEST_F(WindowTest, BrowseDialogsHaveTheirTitlesFiltersAndStartAtTheLastChoice) {
+    choose_template("/t/one.txt");
+    choose_template("/t/two.txt");
+    choose_output("/out");
+    choose_csv("/c/s.csv");
+    window->radioButton_ver2->click();
+    choose_template("/t/x.xml");
+
+    const auto files = shown("open_file");
+    ASSERT_EQ(files.size(), 4u);
+    EXPECT_EQ(files[0].title, "Select the ver1 TXT configuration template");
+    EXPECT_EQ(files[0].text, "TXT ver1 config template (*.txt)");
+    EXPECT_EQ(files[0].detail, "");
+    EXPECT_EQ(files[1].detail, "/t/one.txt");
+    EXPECT_EQ(files[2].title, "Browse to select the CSV file");
+    EXPECT_EQ(files[2].text, "CSV File (*.csv)");
+    EXPECT_EQ(files[3].title, "Select the ver2 XML configuration template");
+    EXPECT_EQ(files[3].text, "XML ver2 config template (*.xml)");
+    EXPECT_EQ(files[3].parent, window.get());
+    const auto folders = shown("choose_folder");
+    ASSERT_EQ(folders.size(), 1u);
+    EXPECT_EQ(folders[0].title, "Select the directory for generated XML files");
+
+    EXPECT_EQ(window->template_, "/t/x.xml");
+    EXPECT_EQ(window->label_get_config->text(), "/t/x.xml");
+    EXPECT_EQ(window->output_path, "/out");
+    EXPECT_EQ(window->label_get_output_path->text(), "/out");
+}
+
+TEST_F(WindowTest, CancellingABrowseDialogClearsTheSelection) {
+    choose_template("/t/one.txt");
+    choose_template("");
+    EXPECT_TRUE(window->template_.isEmpty());
+    EXPECT_TRUE(window->label_get_config->text().isEmpty());
+    choose_output("/out");
+    window->pushButton_run->click();
+    EXPECT_EQ(status(), "Error: Please set configuration template file.");
+}
+
+TEST_F(WindowTest, StatusLineLevelsAndEmptyMessages) {
+    window->warning_msg("careful");
+    EXPECT_EQ(status(), "Warning: careful");
+    EXPECT_TRUE(status_icon().contains(":/img/warning.ico"));
+    window->info_msg("note");
+    EXPECT_EQ(status(), "Info: note");
+    EXPECT_TRUE(status_icon().contains(":/img/info.ico"));
+    window->error_msg("bad");
+    EXPECT_EQ(status(), "Error: bad");
+    EXPECT_EQ(status_icon(),
+              "<html><head/><body><p><img src=\":/img/error.ico\"/></p></body></html>");
+    window->error_msg("");
+    EXPECT_EQ(status(), "Error: bad");
+    window->clear_msg();
+    EXPECT_TRUE(status().isEmpty());
+    EXPECT_TRUE(status_icon().isEmpty());
+}
+
+TEST_F(WindowTest, RunChecksTheGeneralSettingsInOrder) {
+    window->pushButton_run->click();
+    EXPECT_EQ(status(), "Error: Please set configuration template file.");
+    choose_template("/t/one.txt");
+    window->pushButton_run->click();
+    EXPECT_EQ(status(), "Error: Please set output path.");
+}
+
+TEST_F(WindowTest, PasswordRule) {
+    struct Case {
+        QString password;
+        QString status;  // empty: accepted
+    };
+    const QString too_long = "Error: XML Password can only be 40 digit maximum.";
+    const QString not_ascii = "Error: XML Password can only be ASCII between 33 and 126";
+    const Case cases[] = {
+        {"", "Error: XML Password is required since Encrypt XML been checked."},
+        {"   ", "Error: XML Password cannot be blank space."},
+        {QString(41, ' '), "Error: XML Password cannot be blank space."},
+        {QString::fromUtf8("\u00a0\t"), "Error: XML Password cannot be blank space."},
+        {QString(40, 'a'), ""},
+        {QString(41, 'a'), too_long},
+        {QString(20, 'a') + " " + QString(20, 'b'), too_long},
+        {"ab cd", not_ascii},
+        {QString::fromUtf8("caf\u00e9"), not_ascii},
+        {"a\x7f", not_ascii},
+        {"~", ""},
+        {"!Az09{}", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.password.toStdString());
+        window->error_msg("before");
+        EXPECT_EQ(window->xml_password_validator(c.password), c.status.isEmpty());
+        EXPECT_EQ(status(), c.status);
+    }
+}
+
+TEST_F(WindowTest, PasswordIsIgnoredWhileEncryptionIsOff) {
+    TempDir out;
+    choose_template(examples + "/template_ver1.txt");
+    choose_output(QString::fromStdString(out.str()));
+    choose_csv(examples + "/settings_ver1.csv");
+    window->lineEdit_password->setText(" ");
+    window->pushButton_run->click();
+    EXPECT_TRUE(status().isEmpty());
+    EXPECT_EQ(shown("information").size(), 1u);
+
+    window->checkBox_to_encrypt->click();
+    window->pushButton_run->click();
+    EXPECT_EQ(status(), "Error: XML Password cannot be blank space.");
+    EXPECT_EQ(shown("information").size(), 1u);
+}
+
+TEST_F(WindowTest, Ver1CsvRunWritesTheDeviceFilesAndReportsSuccess) {
+    TempDir out;
+    choose_template(examples + "/template_ver1.txt");
+    choose_output(QString::fromStdString(out.str()));
+    choose_csv(examples + "/settings_ver1.csv");
+    window->error_msg("an earlier message");
+    window->pushButton_run->click();
+
+    const auto reports = shown("information");
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0].title, "Success:");
+    EXPECT_EQ(reports[0].text, success_text);
+    EXPECT_EQ(reports[0].parent, window.get());
+    EXPECT_TRUE(status().isEmpty());
+    EXPECT_EQ(vn::test::list_folder(out.path()),
+              (std::vector<std::string>{"cfg0a1b2c000001.xml", "cfg0a1b2c000002.xml",
+                                        "cfg0a1b2c000003.xml"}));
+    const std::string third = read_bytes(out / "cfg0a1b2c000003.xml");
+    EXPECT_NE(third.find("<mac>0A1B2C000003</mac>"), std::string::npos);
+    EXPECT_NE(third.find("    <P3>R&amp;D &lt;lab&gt;</P3>"), std::string::npos);
+    EXPECT_NE(third.find("<!-- Vantrel XML Provisioning Configuration -->"), std::string::npos);
+}
+
+TEST_F(WindowTest, ManualTabGoesToManualGenerationEvenWithACsvChosen) {
+    TempDir out;
+    choose_template(examples + "/template_ver1.txt");
+    choose_output(QString::fromStdString(out.str()));
+    choose_csv(examples + "/settings_ver1.csv");
+    window->tabWidget->setCurrentIndex(1);
+    window->lineEdit_starting_address->setText("0A1B2C0000FF");
+    window->lineEdit_units->setText("2");
+    window->pushButton_run->click();
+    EXPECT_EQ(shown("information").size(), 1u);
+    EXPECT_EQ(vn::test::list_folder(out.path()),
+              (std::vector<std::string>{"cfg0a1b2c0000ff.xml", "cfg0a1b2c000100.xml"}));
+}
+
+TEST_F(WindowTest, MissingCsvIsReportedOnTheStatusLine) {
+    TempDir out;
+    choose_template(examples + "/template_ver1.txt");
+    choose_output(QString::fromStdString(out.str()));
+    window->pushButton_run->click();
+    EXPECT_EQ(status(), "Error: Please set csv file.");
+    EXPECT_TRUE(shown("information").empty());
+}
+
+TEST_F(WindowTest, DuplicatePValuesShowTheReportThenTheStatusLine) {
+    TempDir work;
+    write_bytes(work / "t.txt", "P35 = 1\nP2 = a\nP35 = 2\n");
+    write_bytes(work / "s.csv", "mac\n0a1b2c000001\n");
+    std::filesystem::create_directory(work / "out");
+    choose_template(QString::fromStdString((work / "t.txt").string()));
+    choose_output(QString::fromStdString((work / "out").string()));
+    choose_csv(QString::fromStdString((work / "s.csv").string()));
+    window->pushButton_run->click();
+
+    const auto boxes = shown("critical");
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].title, "Error: Found duplicate P values");
+    EXPECT_EQ(boxes[0].text,
+              "Found duplicate P values in the configuration template:\n\n"
+              "  P35 appears in lines 1, 3\n\n"
+              "Please check the configuration template and remove duplicate P value "
+              "definitions.");
+    EXPECT_EQ(status(),
+              "Error: The configuration template contains duplicate P value definitions, "
+              "please check and fix it.");
+    EXPECT_EQ(window->sign, 1);
+    EXPECT_TRUE(vn::test::list_folder(work / "out").empty());
+}
+
+TEST_F(WindowTest, UnexpectedFailureGoesToStandardOutputAndTheStatusLine) {
+    TempDir work;
+    write_bytes(work / "s.csv", "mac\n0a1b2c000001\n");
+    choose_template(QString::fromStdString((work / "missing.txt").string()));
+    choose_output(QString::fromStdString(work.str()));
+    choose_csv(QString::fromStdString((work / "s.csv").string()));
+
+    std::ostringstream captured;
+    auto* old = std::cout.rdbuf(captured.rdbuf());
+    window->pushButton_run->click();
+    std::cout.rdbuf(old);
+
+    EXPECT_NE(captured.str().find("missing.txt"), std::string::npos);
+    EXPECT_TRUE(status().startsWith("Error: ")) << status().toStdString();
+    EXPECT_TRUE(status().contains("missing.txt"));
+    EXPECT_TRUE(shown("information").empty());
+}
