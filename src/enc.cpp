@@ -1,0 +1,171 @@
+// Encrypted copies of device files: salted AES-256-CBC that the openssl enc command can decrypt.
+#include "enc.h"
+
+#include <openssl/crypto.h>
+#include <openssl/err.h>
+#include <openssl/evp.h>
+#include <openssl/rand.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <system_error>
+
+#include "files.h"
+#include "report.h"
+
+namespace vn {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::size_t block_size = 16;
+constexpr char magic[] = "Salted__";
+constexpr std::size_t magic_length = sizeof magic - 1;
+constexpr std::size_t salt_length = block_size - magic_length;
+static_assert(salt_length == 8, "the salt fills the first block after the magic");
+
+using CipherContext = std::unique_ptr<EVP_CIPHER_CTX, decltype(&EVP_CIPHER_CTX_free)>;
+using DigestContext = std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)>;
+
+struct FileCloser {
+    void operator()(std::FILE* file) const { std::fclose(file); }
+};
+using InputFile = std::unique_ptr<std::FILE, FileCloser>;
+
+// Wipes a buffer of key material when it goes out of scope, on the error path too.
+class Cleanser {
+public:
+    Cleanser(void* data, std::size_t size) : data_(data), size_(size) {}
+    ~Cleanser() { OPENSSL_cleanse(data_, size_); }
+    Cleanser(const Cleanser&) = delete;
+    Cleanser& operator=(const Cleanser&) = delete;
+
+private:
+    void* data_;
+    std::size_t size_;
+};
+
+// The most recent OpenSSL error, for messages; never holds key material.
+std::string openssl_reason() {
+    const unsigned long code = ERR_get_error();
+    ERR_clear_error();
+    if (code == 0) return "unknown OpenSSL error";
+    char text[256];
+    ERR_error_string_n(code, text, sizeof text);
+    return text;
+}
+
+std::FILE* open_for_reading(const fs::path& path) {
+#ifdef _WIN32
+    return _wfopen(path.c_str(), L"rb");
+#else
+    return std::fopen(path.c_str(), "rb");
+#endif
+}
+
+// The copy itself; `in_name` says in messages which file could not be read.
+void encrypt_file(std::FILE* in_file, AtomicFile& out_file, std::string_view password,
+                  const std::string& in_name) {
+    std::array<unsigned char, salt_length> salt{};
+    if (RAND_bytes(salt.data(), static_cast<int>(salt.size())) != 1)
+        throw Failure("cannot draw a random salt for the encrypted copy: " + openssl_reason());
+
+    auto key_and_iv = derive_key_and_iv(password, salt);
+    Cleanser wipe_key_and_iv(&key_and_iv, sizeof key_and_iv);
+
+    CipherContext context(EVP_CIPHER_CTX_new(), &EVP_CIPHER_CTX_free);
+    if (!context || EVP_EncryptInit_ex(context.get(), EVP_aes_256_cbc(), nullptr,
+                                       key_and_iv.first.data(), key_and_iv.second.data()) != 1)
+        throw Failure("cannot set up the encryption: " + openssl_reason());
+
+    std::array<unsigned char, block_size> header{};
+    std::memcpy(header.data(), magic, magic_length);
+    std::memcpy(header.data() + magic_length, salt.data(), salt.size());
+    out_file.write(header.data(), header.size());
+
+    // One CBC chain over all pieces; the final call adds the PKCS#7 padding, a whole block of
+    // sixteen bytes of value 16 when the file ends on a block boundary.
+    std::array<unsigned char, enc_read_size> plain;
+    std::array<unsigned char, enc_read_size + block_size> cipher;
+    int cipher_length = 0;
+    for (;;) {
+        const std::size_t got = std::fread(plain.data(), 1, plain.size(), in_file);
+        if (got < plain.size() && std::ferror(in_file))
+            throw Failure("cannot read " + in_name + ": " + std::strerror(errno));
+        if (got > 0) {
+            if (EVP_EncryptUpdate(context.get(), cipher.data(), &cipher_length, plain.data(),
+                                  static_cast<int>(got)) != 1)
+                throw Failure("cannot encrypt " + in_name + ": " + openssl_reason());
+            out_file.write(cipher.data(), static_cast<std::size_t>(cipher_length));
+        }
+        if (got < plain.size()) break;  // a short read happens only at the end of the file
+    }
+    if (EVP_EncryptFinal_ex(context.get(), cipher.data(), &cipher_length) != 1)
+        throw Failure("cannot encrypt " + in_name + ": " + openssl_reason());
+    out_file.write(cipher.data(), static_cast<std::size_t>(cipher_length));
+}
+
+}  // namespace
+
+std::pair<std::array<unsigned char, 32>, std::array<unsigned char, 16>> derive_key_and_iv(
+    std::string_view password, const std::array<unsigned char, 8>& salt) {
+    // D1 = MD5(P || S), D(i+1) = MD5(Di || P || S); key = D1 || D2, IV = D3.
+    std::array<unsigned char, 48> derived{};
+    Cleanser wipe_derived(derived.data(), derived.size());
+    DigestContext context(EVP_MD_CTX_new(), &EVP_MD_CTX_free);
+    if (!context) throw Failure("cannot derive the encryption key: " + openssl_reason());
+
+    constexpr std::size_t digest_length = 16;
+    for (std::size_t done = 0; done < derived.size(); done += digest_length) {
+        unsigned int length = 0;
+        const bool ok =
+            EVP_DigestInit_ex(context.get(), EVP_md5(), nullptr) == 1 &&
+            (done == 0 || EVP_DigestUpdate(context.get(), derived.data() + done - digest_length,
+                                           digest_length) == 1) &&
+            EVP_DigestUpdate(context.get(), password.data(), password.size()) == 1 &&
+            EVP_DigestUpdate(context.get(), salt.data(), salt.size()) == 1 &&
+            EVP_DigestFinal_ex(context.get(), derived.data() + done, &length) == 1;
+        if (!ok || length != digest_length)
+            throw Failure("cannot derive the encryption key: " + openssl_reason());
+    }
+
+    std::pair<std::array<unsigned char, 32>, std::array<unsigned char, 16>> result;
+    std::memcpy(result.first.data(), derived.data(), result.first.size());
+    std::memcpy(result.second.data(), derived.data() + result.first.size(), result.second.size());
+    return result;
+}
+
+void encrypt(std::FILE* in_file, AtomicFile& out_file, std::string_view password) {
+    encrypt_file(in_file, out_file, password, "the file to encrypt");
+}
+
+void write_encrypted_copy(const std::string& output_folder, std::string_view mac,
+                          std::string_view password) {
+    const fs::path device_file = device_file_path(output_folder, mac);
+    InputFile in(open_for_reading(device_file));
+    if (!in) throw Failure("cannot open " + quoted(device_file) + ": " + std::strerror(errno));
+
+    const fs::path folder = path_from_utf8(output_folder + "/encrypted");
+    std::error_code ec;
+    const fs::file_status status = fs::status(folder, ec);
+    if (ec && status.type() != fs::file_type::not_found)
+        throw Failure("cannot write the encrypted copy: cannot use " + quoted(folder) + ": " +
+                      ec.message());
+    if (status.type() == fs::file_type::not_found) {
+        fs::create_directories(folder, ec);
+        if (ec) throw Failure("cannot create the folder " + quoted(folder) + ": " + ec.message());
+    } else if (status.type() != fs::file_type::directory) {
+        throw Failure("cannot write the encrypted copy: " + quoted(folder) +
+                      (status.type() == fs::file_type::regular ? " is a file, not a folder"
+                                                               : " is not a folder"));
+    }
+
+    AtomicFile out(encrypted_copy_path(output_folder, mac));
+    encrypt_file(in.get(), out, password, quoted(device_file));
+    out.commit();
+}
+
+}  // namespace vn
