@@ -17,11 +17,19 @@ void set_p_value(PValues& table, const std::string& key, const std::string& text
 
 // The Ver 1 device file's text, with LF line ends.
 std::string ver1_document(std::string_view mac, const PValues& table, std::string_view header);
+// The same text appended to `out`, so a run can keep one buffer for all its devices.
+void append_ver1_document(std::string& out, std::string_view mac, const PValues& table,
+                          std::string_view header);
 
 // Writes the device file "cfg<mac in lower case>.xml" into the output folder, with the given
 // line ending, replacing an existing file atomically. Throws Failure.
 void write_ver1_document(const std::string& output_folder, std::string_view mac,
                          const PValues& table, std::string_view header,
                          std::string_view line_ending);
+// The same, building the text in `buffer` (its old content is dropped) so that a run
+// writing many devices reuses one allocation.
+void write_ver1_document(const std::string& output_folder, std::string_view mac,
+                         const PValues& table, std::string_view header,
+                         std::string_view line_ending, std::string& buffer);
 
 }  // namespace vn
