@@ -75,8 +75,8 @@ public:
     void write(std::string_view mac) {
         set_p_value(table_, keys_.user_id, user_id_.value());
         set_p_value(table_, keys_.auth_id, auth_id_.value());
-        write_ver1_document(output_.output_folder, mac, table_, output_.header,
-                            output_.line_ending);
+        write_ver1_document(output_.output_folder, mac, table_, output_.header, output_.line_ending,
+                            buffer_);
         finish_device(output_, mac, reporter_);
         user_id_.advance();
         auth_id_.advance();
@@ -89,6 +89,7 @@ private:
     AccountId auth_id_;
     const OutputOptions& output_;
     Reporter& reporter_;
+    std::string buffer_;  // one allocation for the text of every device file
 };
 
 // The counter of a starting ID field: absent when the field is empty; nothing (after the
