@@ -1,0 +1,89 @@
+// The Ver 1 run from a CSV settings file: one device file per row, values merged into the table.
+#include <libxml/tree.h>
+
+#include <string>
+#include <vector>
+
+#include "csv_settings.h"
+#include "files.h"
+#include "generate.h"
+#include "txt_template.h"
+#include "ver1_document.h"
+
+namespace vn {
+
+namespace {
+
+// Every column but "mac" becomes an element of the device file, so its name must be one an
+// XML reader accepts; otherwise every device file of the run would be unreadable.
+bool is_xml_element_name(const std::string& name) {
+    if (name.empty() || name.find('\0') != std::string::npos) return false;
+    return xmlValidateName(reinterpret_cast<const xmlChar*>(name.c_str()), 0) == 0;
+}
+
+std::string shown(const std::string& name) {
+    std::string text;
+    for (char c : name) text += c == '\0' ? std::string("\\0") : std::string(1, c);
+    return text;
+}
+
+}  // namespace
+
+Outcome run_ver1_csv(const Ver1CsvJob& job, int& sign, Reporter& reporter) {
+    if (job.csv_path.empty()) {
+        reporter.error(std::string(msg::no_csv_file));
+        return Outcome::stopped;
+    }
+    reporter.clear();
+
+    std::optional<PValues> table = prepare_txt(path_from_utf8(job.template_path), sign, reporter);
+    if (!table) return Outcome::stopped;
+
+    const std::filesystem::path csv_file = path_from_utf8(job.csv_path);
+    CsvSettingsReader csv(csv_file);
+    const std::vector<std::string>& header = csv.header();
+
+    // The header alone decides which columns are merged, so check and collect them once.
+    // Without a column "mac" no device file can be written at all, and the first data row
+    // says so; the names only matter for files that can be written.
+    const bool has_mac = csv.mac_column() != CsvSettingsReader::npos;
+    std::vector<std::size_t> merged;
+    merged.reserve(header.size());
+    for (std::size_t column = 0; column < header.size(); ++column) {
+        if (header[column] == "mac") continue;
+        if (has_mac && !is_xml_element_name(header[column])) {
+            reporter.error("The CSV column \"" + shown(header[column]) +
+                           "\" is not a valid XML element name, so it cannot become a setting "
+                           "of the device files.");
+            return Outcome::stopped;
+        }
+        merged.push_back(column);
+    }
+
+    std::string escaped;
+    std::string document;
+    while (csv.next_row()) {
+        for (const std::size_t column : merged) {
+            escaped.clear();
+            append_xml_escaped(escaped, csv.field(column));
+            set_p_value(*table, header[column], escaped);
+        }
+        if (!has_mac)
+            throw Failure("the CSV settings file " + quoted(csv_file) +
+                          " has no column \"mac\", so row " + std::to_string(csv.row_number()) +
+                          " has no MAC address");
+        const std::string mac(csv.mac());
+        if (const std::string problem = mac_file_name_problem(mac); !problem.empty()) {
+            reporter.error(problem);
+            return Outcome::stopped;
+        }
+        write_ver1_document(job.output.output_folder, mac, *table, job.output.header,
+                            job.output.line_ending, document);
+        finish_device(job.output, mac, reporter);
+    }
+
+    reporter.clear();
+    return Outcome::completed;
+}
+
+}  // namespace vn

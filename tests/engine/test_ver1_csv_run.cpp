@@ -1,0 +1,355 @@
+// Tests of the Ver 1 run from a CSV settings file: merging rows, device files and stops.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "files.h"
+#include "generate.h"
+#include "test_util.h"
+#include "txt_template.h"
+
+namespace vn {
+namespace {
+
+using testing::ElementsAre;
+using testing::HasSubstr;
+using testing::IsEmpty;
+
+// The document's lines from "  <config" to the end, for checks of the setting lines.
+std::string settings_of(const std::string& document) {
+    const std::string start_tag = "  <config version=\"1\">\n";
+    const std::size_t start = document.find(start_tag);
+    return start == std::string::npos ? "" : document.substr(start + start_tag.size());
+}
+
+class Ver1CsvRun : public testing::Test {
+protected:
+    Ver1CsvRun() {
+        std::filesystem::create_directory(dir / "out");
+        job.template_path = (dir / "template.txt").string();
+        job.csv_path = (dir / "settings.csv").string();
+        job.output.output_folder = (dir / "out").string();
+        job.output.line_ending = "\n";
+    }
+
+    Outcome run(const std::string& template_bytes, const std::string& csv_bytes) {
+        test::write_bytes(dir / "template.txt", template_bytes);
+        test::write_bytes(dir / "settings.csv", csv_bytes);
+        return run_ver1_csv(job, sign, reporter);
+    }
+    std::vector<std::string> files() const { return test::list_folder(dir / "out"); }
+    std::string file(const std::string& name) const { return test::read_bytes(dir / "out" / name); }
+
+    test::TempDir dir;
+    Ver1CsvJob job;
+    int sign = 0;
+    test::RecordingReporter reporter;
+};
+
+TEST_F(Ver1CsvRun, WorkedExampleByteForByte) {
+    EXPECT_EQ(run("# Account 1\nP35 = 1000\n\nP36=a<b\nP271 = 1\n",
+                  "mac,P35,P3\n0A1B2C000001,2001,x&y\n"),
+              Outcome::completed);
+    EXPECT_EQ(files(), std::vector<std::string>{"cfg0a1b2c000001.xml"});
+    EXPECT_EQ(file("cfg0a1b2c000001.xml"),
+              "<?xml version=\"1.0\" encoding=\"UTF-8\" ?>\n"
+              "<!-- Vantrel XML Provisioning Configuration -->\n"
+              "<vn_provision version=\"1\">\n"
+              "<mac>0A1B2C000001</mac>\n"
+              "  <config version=\"1\">\n"
+              "    <!-- Account 1 -->\n"
+              "    <P35>2001</P35>\n"
+              "\n"
+              "    <P36>a&lt;b</P36>\n"
+              "    <P271>1</P271>\n"
+              "    <P3>x&amp;y</P3>\n"
+              "\n"
+              "  </config>\n"
+              "</vn_provision>\n");
+    EXPECT_THAT(reporter.events, ElementsAre("clear", "clear"));
+    EXPECT_THAT(reporter.written, ElementsAre("cfg0a1b2c000001.xml"));
+    EXPECT_EQ(sign, 1);
+}
+
+TEST_F(Ver1CsvRun, AppendedColumnsKeepTheirPlaceForEveryRow) {
+    std::string template_bytes;
+    for (int line = 1; line <= 40; ++line)
+        template_bytes += line == 10 ? "P35 = 1000\n" : "P" + std::to_string(100 + line) + " = t\n";
+    job.output.header = "My header";
+    ASSERT_EQ(run(template_bytes,
+                  "mac,P35,P9001,P9002\n"
+                  "000000000001,a1,b1,c1\n"
+                  "000000000002,a2,b2,c2\n"
+                  "000000000003,a3\n"),
+              Outcome::completed);
+    ASSERT_EQ(files(), (std::vector<std::string>{"cfg000000000001.xml", "cfg000000000002.xml",
+                                                 "cfg000000000003.xml"}));
+    const struct {
+        const char* name;
+        const char* p35;
+        const char* tail;
+    } devices[] = {
+        {"cfg000000000001.xml", "a1", "    <P9001>b1</P9001>\n    <P9002>c1</P9002>\n"},
+        {"cfg000000000002.xml", "a2", "    <P9001>b2</P9001>\n    <P9002>c2</P9002>\n"},
+        {"cfg000000000003.xml", "a3", "    <P9001></P9001>\n    <P9002></P9002>\n"},
+    };
+    for (const auto& device : devices) {
+        SCOPED_TRACE(device.name);
+        const std::string document = file(device.name);
+        EXPECT_THAT(document, testing::StartsWith("<?xml version=\"1.0\" encoding=\"UTF-8\" ?>\n"
+                                                  "<!-- My header -->\n"));
+        std::string expected;
+        for (int line = 1; line <= 40; ++line) {
+            expected += line == 10 ? "    <P35>" + std::string(device.p35) + "</P35>\n"
+                                   : "    <P" + std::to_string(100 + line) + ">t</P" +
+                                         std::to_string(100 + line) + ">\n";
+        }
+        expected += std::string(device.tail) + "\n  </config>\n</vn_provision>\n";
+        EXPECT_EQ(settings_of(document), expected);
+    }
+}
+
+TEST_F(Ver1CsvRun, MergeOfColumns) {
+    const struct {
+        const char* name;
+        std::string template_bytes;
+        std::string csv;
+        std::string settings;  // setting lines of the one device file "cfgm.xml"
+    } cases[] = {
+        {"comment and blank columns with template lines", "# first\n\n# second\nP1=a\n",
+         "mac,comment,blank\nm,new <c>,x\n",
+         "    <!-- new &lt;c&gt; -->\n\n    <!-- second -->\n    <P1>a</P1>\n"},
+        {"comment and blank columns without template lines", "P1=a\n", "mac,comment,blank\nm,c,x\n",
+         "    <P1>a</P1>\n    <!-- c -->\n\n"},
+        {"repeated column takes the later field", "P1=a\n", "mac,P1,P2,P1\nm,first,two,second\n",
+         "    <P1>second</P1>\n    <P2>two</P2>\n"},
+        {"escaping and empty fields", "P1=a\nP2=b\n", "mac,P1,P2,P3\nm,\"<&>'\"\"\",,\n",
+         "    <P1>&lt;&amp;&gt;&apos;&quot;</P1>\n    <P2></P2>\n    <P3></P3>\n"},
+        {"a field with an entity is escaped again", "P1=a\n", "mac,P1\nm,&amp;\n",
+         "    <P1>&amp;amp;</P1>\n"},
+        {"lower-case p column is a key of its own", "P1=a\n", "mac,p1\nm,x\n",
+         "    <P1>a</P1>\n    <p1>x</p1>\n"},
+        {"mac column anywhere, extra fields ignored", "P1=a\n", "P1,mac\nz,m,extra,more\n",
+         "    <P1>z</P1>\n"},
+        {"UTF-8 values kept", "P1=a\n", "mac,P1\nm,Grüße\n", "    <P1>Grüße</P1>\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(dir / "out" / "cfgm.xml");
+        reporter.events.clear();
+        EXPECT_EQ(run(c.template_bytes, c.csv), Outcome::completed);
+        EXPECT_EQ(files(), std::vector<std::string>{"cfgm.xml"});
+        EXPECT_EQ(settings_of(file("cfgm.xml")), c.settings + "\n  </config>\n</vn_provision>\n");
+        EXPECT_THAT(reporter.events, ElementsAre("clear", "clear"));
+    }
+}
+
+TEST_F(Ver1CsvRun, MacTextNamesTheFile) {
+    const struct {
+        const char* name;
+        std::string csv;
+        std::vector<std::string> files;
+        std::string file;
+        std::string mac_line;
+        std::string p1;
+    } cases[] = {
+        {"empty MAC, the last row wins",
+         "mac,P1\n,one\n,two\n",
+         {"cfg.xml"},
+         "cfg.xml",
+         "<mac></mac>",
+         "two"},
+        {"row of only commas", "P1,mac\n,\n", {"cfg.xml"}, "cfg.xml", "<mac></mac>", ""},
+        {"upper case: file name lower, element as typed",
+         "mac,P1\n0A1B2C00000F,x\n",
+         {"cfg0a1b2c00000f.xml"},
+         "cfg0a1b2c00000f.xml",
+         "<mac>0A1B2C00000F</mac>",
+         "x"},
+        {"MACs differing in case write one file, the later wins",
+         "mac,P1\nAB,1\nab,2\n",
+         {"cfgab.xml"},
+         "cfgab.xml",
+         "<mac>ab</mac>",
+         "2"},
+        {"spaces kept",
+         "mac,P1\n\" ab \",x\n",
+         {"cfg ab .xml"},
+         "cfg ab .xml",
+         "<mac> ab </mac>",
+         "x"},
+        {"MAC escaped in the element",
+         "mac,P1\na&b,x\n",
+         {"cfga&b.xml"},
+         "cfga&b.xml",
+         "<mac>a&amp;b</mac>",
+         "x"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const std::string& name : files()) std::filesystem::remove(dir / "out" / name);
+        EXPECT_EQ(run("P1=t\n", c.csv), Outcome::completed);
+        EXPECT_EQ(files(), c.files);
+        const std::string document = file(c.file);
+        EXPECT_THAT(document, HasSubstr("\n" + c.mac_line + "\n"));
+        EXPECT_THAT(document, HasSubstr("\n    <P1>" + c.p1 + "</P1>\n"));
+    }
+}
+
+TEST_F(Ver1CsvRun, NoDataRowsCompletesWithoutFiles) {
+    for (const char* csv :
+         {"", "mac,P1\n", "mac,P1", "mac,P1\n\n\r\n\n", "\n", "MAC,P1\n", "MAC,x y\n"}) {
+        SCOPED_TRACE(csv);
+        reporter.events.clear();
+        EXPECT_EQ(run("P1=a\n", csv), Outcome::completed);
+        EXPECT_THAT(files(), IsEmpty());
+        EXPECT_THAT(reporter.events, ElementsAre("clear", "clear"));
+    }
+}
+
+TEST_F(Ver1CsvRun, HeaderWithoutMacColumnFailsAtTheFirstRow) {
+    for (const char* header : {"MAC,P1", " mac,P1", "mac ,P1", "\xEF\xBB\xBFmac,P1", "P1", ""}) {
+        SCOPED_TRACE(header);
+        reporter.events.clear();
+        try {
+            run("P1=a\n", std::string(header) + "\n0a1b2c000001,x\n");
+            ADD_FAILURE() << "no Failure";
+        } catch (const Failure& failure) {
+            EXPECT_THAT(failure.what(), HasSubstr("no column \"mac\""));
+            EXPECT_THAT(failure.what(), HasSubstr("row 2"));
+        }
+        EXPECT_THAT(files(), IsEmpty());
+        EXPECT_THAT(reporter.events, ElementsAre("clear"));
+    }
+}
+
+TEST_F(Ver1CsvRun, MacThatCannotNameAFileStopsTheRun) {
+    for (const std::string& mac :
+         std::vector<std::string>{"a/b", "a\\b", "../x", std::string("ab\0cd", 5)}) {
+        SCOPED_TRACE(mac);
+        for (const std::string& name : files()) std::filesystem::remove(dir / "out" / name);
+        reporter.events.clear();
+        EXPECT_EQ(run("P1=a\n", "mac,P1\nfirst,1\n\"" + mac + "\",2\nlast,3\n"), Outcome::stopped);
+        EXPECT_EQ(files(), std::vector<std::string>{"cfgfirst.xml"});
+        EXPECT_THAT(reporter.events, ElementsAre("clear", "error: " + mac_file_name_problem(mac)));
+        EXPECT_THAT(reporter.written, testing::Contains("cfgfirst.xml"));
+        EXPECT_FALSE(mac_file_name_problem(mac).empty());
+    }
+    EXPECT_TRUE(test::list_folder(dir.path()).size() == 3);  // nothing escaped the folder
+}
+
+TEST_F(Ver1CsvRun, ColumnThatIsNoElementNameStopsBeforeAnyFile) {
+    const struct {
+        const char* header;
+        const char* shown;
+    } cases[] = {
+        {"mac,x y", "x y"},
+        {"mac,P1,", ""},
+        {"mac,1abc", "1abc"},
+        {"mac,a<b", "a<b"},
+        {"mac,P1,P 2", "P 2"},
+        {"\"P\n1\",mac", "P\n1"},
+        {"mac,\xEF\xBB\xBFP1", "\xEF\xBB\xBFP1"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.header);
+        reporter.events.clear();
+        EXPECT_EQ(run("P1=a\n", std::string(c.header) + "\nm,1,2,3\n"), Outcome::stopped);
+        EXPECT_THAT(files(), IsEmpty());
+        EXPECT_THAT(reporter.events,
+                    ElementsAre("clear", "error: The CSV column \"" + std::string(c.shown) +
+                                             "\" is not a valid XML element name, so it cannot "
+                                             "become a setting of the device files."));
+    }
+}
+
+TEST_F(Ver1CsvRun, ColumnThatIsNoElementNameStopsAlsoWithoutRows) {
+    EXPECT_EQ(run("P1=a\n", "mac,x y\n"), Outcome::stopped);
+    EXPECT_THAT(reporter.events, ElementsAre("clear", HasSubstr("error: The CSV column \"x y\"")));
+}
+
+TEST_F(Ver1CsvRun, ValidNamesBeyondPNumbersAreAccepted) {
+    EXPECT_EQ(run("P1=a\n", "mac,P1,ns:name,_x,a.b-c,Größe\nm,1,2,3,4,5\n"), Outcome::completed);
+    EXPECT_THAT(settings_of(file("cfgm.xml")), HasSubstr("    <Größe>5</Größe>\n"));
+}
+
+TEST_F(Ver1CsvRun, ChecksBeforeTheMerge) {
+    job.csv_path.clear();
+    EXPECT_EQ(run("P1=a\n", "mac\nm\n"), Outcome::stopped);
+    EXPECT_THAT(reporter.events, ElementsAre("error: Please set csv file."));
+
+    job.csv_path = (dir / "settings.csv").string();
+    reporter.events.clear();
+    EXPECT_EQ(run("P1=a\nP1=b\n", "mac\nm\n"), Outcome::stopped);
+    ASSERT_EQ(reporter.events.size(), 3u);
+    EXPECT_EQ(reporter.events[0], "clear");
+    EXPECT_THAT(reporter.events[1], testing::StartsWith("report: Error: Found duplicate P values"));
+    EXPECT_THAT(files(), IsEmpty());
+
+    reporter.events.clear();
+    EXPECT_EQ(run("P1=\xff\n", "mac\nm\n"), Outcome::stopped);
+    EXPECT_EQ(reporter.events.size(), 2u);
+    EXPECT_THAT(files(), IsEmpty());
+}
+
+TEST_F(Ver1CsvRun, UnreadableInputsThrow) {
+    test::write_bytes(dir / "settings.csv", "mac\nm\n");
+    job.template_path = (dir / "missing.txt").string();
+    EXPECT_THROW(run_ver1_csv(job, sign, reporter), Failure);
+
+    job.template_path = (dir / "template.txt").string();
+    test::write_bytes(dir / "template.txt", "P1=a\n");
+    job.csv_path = (dir / "missing.csv").string();
+    EXPECT_THROW(run_ver1_csv(job, sign, reporter), Failure);
+    EXPECT_THAT(files(), IsEmpty());
+}
+
+TEST_F(Ver1CsvRun, CrLfLineEndingAndReplacedFile) {
+    test::write_bytes(dir / "out" / "cfgm.xml", std::string(50000, 'x'));
+    job.output.line_ending = "\r\n";
+    EXPECT_EQ(run("# c\nP1=a\n", "mac,P1\nm,\"two\nlines\"\n"), Outcome::completed);
+    EXPECT_EQ(file("cfgm.xml"),
+              "<?xml version=\"1.0\" encoding=\"UTF-8\" ?>\r\n"
+              "<!-- Vantrel XML Provisioning Configuration -->\r\n"
+              "<vn_provision version=\"1\">\r\n"
+              "<mac>m</mac>\r\n"
+              "  <config version=\"1\">\r\n"
+              "    <!-- c -->\r\n"
+              "    <P1>two\r\nlines</P1>\r\n"
+              "\r\n"
+              "  </config>\r\n"
+              "</vn_provision>\r\n");
+    EXPECT_EQ(files(), std::vector<std::string>{"cfgm.xml"});  // no temporary file left
+}
+
+TEST_F(Ver1CsvRun, EncryptedCopyForEveryDevice) {
+    job.output.encrypt = true;
+    job.output.password = "secret!";
+    EXPECT_EQ(run("P1=a\n", "mac,P1\nAA,1\nbb,2\n"), Outcome::completed);
+    EXPECT_EQ(files(), (std::vector<std::string>{"cfgaa.xml", "cfgbb.xml", "encrypted"}));
+    EXPECT_EQ(test::list_folder(dir / "out" / "encrypted"),
+              (std::vector<std::string>{"cfgaa.xml", "cfgbb.xml"}));
+    EXPECT_EQ(test::read_bytes(dir / "out" / "encrypted" / "cfgaa.xml").substr(0, 8), "Salted__");
+    EXPECT_THAT(reporter.written, ElementsAre("cfgaa.xml", "cfgbb.xml"));
+}
+
+TEST_F(Ver1CsvRun, UnwritableOutputFolderThrows) {
+    if (geteuid() == 0) GTEST_SKIP() << "root ignores folder permissions";
+    std::filesystem::permissions(
+        dir / "out", std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+    EXPECT_THROW(run("P1=a\n", "mac,P1\nm,1\n"), Failure);
+    std::filesystem::permissions(dir / "out", std::filesystem::perms::owner_all);
+    EXPECT_THAT(files(), IsEmpty());
+}
+
+TEST_F(Ver1CsvRun, MissingOutputFolderThrows) {
+    job.output.output_folder = (dir / "nowhere").string();
+    EXPECT_THROW(run("P1=a\n", "mac,P1\nm,1\n"), Failure);
+    EXPECT_FALSE(std::filesystem::exists(dir / "nowhere"));
+}
+
+}  // namespace
+}  // namespace vn
