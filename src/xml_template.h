@@ -1,0 +1,70 @@
+// XML templates: reading them safely, the check for duplicate item names, the structure checks.
+#pragma once
+
+#include <libxml/tree.h>
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace vn {
+
+struct XmlDocFree {
+    void operator()(xmlDoc* doc) const { xmlFreeDoc(doc); }
+};
+using XmlDocPtr = std::unique_ptr<xmlDoc, XmlDocFree>;
+
+namespace msg {
+inline constexpr std::string_view no_vn_provision =
+    "XML template does not include \"vn_provision\" tag, please check it is a valid template.";
+inline constexpr std::string_view wrong_vn_provision_version =
+    "vn_provision version should be \"1\"";
+inline constexpr std::string_view no_config =
+    "XML template does not include the \"config\" tag, please check it is a valid template.";
+inline constexpr std::string_view wrong_config_version = "config version should be \"2\"";
+inline constexpr std::string_view template_validation_title =
+    "Error: XML Template Validation Failed";
+inline constexpr std::string_view template_validation_failed =
+    "XML template validation failed. Please check the error message above.";
+}  // namespace msg
+
+// The verdict of the template check and its report of several lines (empty when valid).
+struct XmlTemplateCheck {
+    bool valid = true;
+    std::string error;
+};
+
+// Reads the template file and checks that it is well-formed and that no item name is defined
+// twice. Never throws for a bad or missing file: that becomes the report.
+XmlTemplateCheck validate_xml_template(const std::string& template_path);
+// The same check on the template's bytes.
+XmlTemplateCheck validate_xml_template_text(std::string_view bytes);
+
+// A template read with the reading settings: the document, or the parser's first error as
+// "line L, column C: description".
+struct ParsedXml {
+    XmlDocPtr doc;
+    std::string error;
+};
+
+// Reads XML keeping white-space text, comments and processing instructions, with source line
+// numbers. Templates come from outside, so nothing is fetched (no external entities, no
+// network), entities are not substituted and libxml2's expansion limits stay on.
+ParsedXml parse_xml_template(std::string_view bytes);
+
+// Reads the template file for generation; throws Failure when it cannot be read or parsed.
+XmlDocPtr read_xml_template(const std::string& template_path);
+
+// The status-line message of the first structure check that fails, or empty text.
+std::string structure_problem(const xmlDoc& doc);
+
+// An element with this local name in no namespace.
+bool is_element_named(const xmlNode* node, std::string_view name);
+// An `item` whose parent is a `config` element.
+bool is_config_item(const xmlNode* node);
+// The first element of the name in document order, or nullptr.
+xmlNode* first_element_named(const xmlDoc& doc, std::string_view name);
+// The next element after `node` in document order (its subtree first), or nullptr.
+xmlNode* next_element(xmlNode* node);
+
+}  // namespace vn
