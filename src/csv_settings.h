@@ -21,7 +21,7 @@ namespace vn {
 // a row shorter than the header has empty text for its missing fields.
 //
 // Failures (cannot open or read, invalid UTF-8, a quoted field that never closes) throw
-// Failure with the file, the row and what is wrong.
+// Failure with the file, the physical line and what is wrong.
 class CsvSettingsReader {
 public:
     explicit CsvSettingsReader(const std::filesystem::path& file);
@@ -45,19 +45,34 @@ public:
     static constexpr std::size_t npos = static_cast<std::size_t>(-1);
 
 private:
-    bool read_record(std::vector<std::string>& fields, bool& empty_line);
+    enum class Record { end, empty_line, row };
+    Record read_record(std::size_t kept);
+    void read_field(std::string& field);
+    bool fill();
+    int peek();
+    void skip_line_break();
 
     std::filesystem::path file_;
     std::ifstream in_;
+    // Our own read buffer, scanned in place: no per-character stream calls.
+    std::vector<char> buffer_;
+    std::size_t pos_ = 0;
+    std::size_t end_ = 0;
+    bool at_end_ = false;
+
     std::vector<std::string> header_;
     std::vector<std::size_t> effective_;  // header position -> position of its later column
     std::size_t mac_column_ = npos;
+    // Fields of the current row; the strings are reused from row to row.
     std::vector<std::string> fields_;
+    std::size_t field_count_ = 0;
+    std::string ignored_;  // fields beyond the header, read only to be checked
     std::size_t row_number_ = 1;
-    std::size_t line_number_ = 0;  // physical line, for messages
+    std::size_t line_number_ = 1;  // physical line at the read position, for messages
 };
 
-// Checks that text is valid UTF-8; returns the offset of the first bad byte, or npos.
+// Checks that text is valid UTF-8 (no overlongs, no surrogates, nothing above U+10FFFF);
+// returns the offset where the first invalid sequence begins, or std::string_view::npos.
 std::size_t first_invalid_utf8(std::string_view text);
 
 }  // namespace vn

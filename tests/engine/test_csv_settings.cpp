@@ -1,0 +1,294 @@
+// Tests of the CSV settings file reader: quoting, row ends, row numbers, columns, failures.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "csv_settings.h"
+#include "files.h"
+#include "report.h"
+#include "test_util.h"
+
+namespace vn {
+namespace {
+
+using test::TempDir;
+using test::write_bytes;
+using ::testing::HasSubstr;
+
+struct ExpectedRow {
+    std::size_t row_number;
+    std::vector<std::string> fields;  // field(i) for every header column i
+    std::string mac;
+};
+
+struct ReadCase {
+    const char* name;
+    std::string text;
+    std::vector<std::string> header;
+    std::size_t mac_column;
+    std::vector<ExpectedRow> rows;
+};
+
+constexpr std::size_t none = CsvSettingsReader::npos;
+
+const std::string bom = "\xEF\xBB\xBF";
+
+const std::vector<ReadCase> read_cases = {
+    {"doubled quotes and commas inside quotes",
+     "mac,P1\n\"0A\"\"1\",\"x,y\"\n",
+     {"mac", "P1"},
+     0,
+     {{2, {"0A\"1", "x,y"}, "0A\"1"}}},
+    {"line breaks inside quotes are kept as they stand",
+     "mac,P1\n\"a\nb\",\"c\r\nd\"\n\"e\rf\",g\n",
+     {"mac", "P1"},
+     0,
+     {{2, {"a\nb", "c\r\nd"}, "a\nb"}, {3, {"e\rf", "g"}, "e\rf"}}},
+    {"a quote inside an unquoted field is an ordinary character",
+     "mac,P1\na\"b,c\"\"d\"\n",
+     {"mac", "P1"},
+     0,
+     {{2, {"a\"b", "c\"\"d\""}, "a\"b"}}},
+    {"text after a closing quote is appended as it stands",
+     "mac,P1\n\"ab\"cd,\"x\"  \n",
+     {"mac", "P1"},
+     0,
+     {{2, {"abcd", "x  "}, "abcd"}}},
+    {"spaces and case are kept",
+     " mac ,MAC\n a , b \n",
+     {" mac ", "MAC"},
+     none,
+     {{2, {" a ", " b "}, ""}}},
+    {"rows end at CR",
+     "mac,P1\rA,1\rB,2",
+     {"mac", "P1"},
+     0,
+     {{2, {"A", "1"}, "A"}, {3, {"B", "2"}, "B"}}},
+    {"rows end at CR LF",
+     "mac,P1\r\nA,1\r\nB,2\r\n",
+     {"mac", "P1"},
+     0,
+     {{2, {"A", "1"}, "A"}, {3, {"B", "2"}, "B"}}},
+    {"empty lines are skipped and not counted",
+     "mac\n\nA\n\r\n\r\nB\n\n",
+     {"mac"},
+     0,
+     {{2, {"A"}, "A"}, {3, {"B"}, "B"}}},
+    {"a line of commas and a line of two quotes are rows",
+     "mac,P1\n,\n\"\"\n",
+     {"mac", "P1"},
+     0,
+     {{2, {"", ""}, ""}, {3, {"", ""}, ""}}},
+    {"a row spanning lines counts once",
+     "mac,P1\n\"x\ny\nz\",1\n\nB,2\n",
+     {"mac", "P1"},
+     0,
+     {{2, {"x\ny\nz", "1"}, "x\ny\nz"}, {3, {"B", "2"}, "B"}}},
+    {"a repeated name takes its later column",
+     "P1,mac,P1,mac\na,b,c,d\n",
+     {"P1", "mac", "P1", "mac"},
+     3,
+     {{2, {"c", "d", "c", "d"}, "d"}}},
+    {"a byte-order mark stays in the first name",
+     bom + "mac,P1\nA,1\n",
+     {bom + "mac", "P1"},
+     none,
+     {{2, {"A", "1"}, ""}}},
+    {"a short row has empty missing fields",
+     "mac,P1,P2\nA\nB,2\n",
+     {"mac", "P1", "P2"},
+     0,
+     {{2, {"A", "", ""}, "A"}, {3, {"B", "2", ""}, "B"}}},
+    {"fields beyond the header are ignored",
+     "mac,P1\nA,1,2,\"x\ny\",3\nB,4\n",
+     {"mac", "P1"},
+     0,
+     {{2, {"A", "1"}, "A"}, {3, {"B", "4"}, "B"}}},
+    {"an empty file has no columns and no rows", "", {}, none, {}},
+    {"a header only", "mac,P1\n", {"mac", "P1"}, 0, {}},
+    {"a header only without a line break", "P1,mac", {"P1", "mac"}, 1, {}},
+    {"a header with only empty lines after it", "mac\n\n\r\n", {"mac"}, 0, {}},
+    {"an empty first line is a header without columns", "\n\nA,1\n", {}, none, {{2, {}, ""}}},
+    {"a quoted empty header names one column", "\"\"\nA\n", {""}, none, {{2, {"A"}, ""}}},
+    {"UTF-8 text is kept",
+     "mac,P1\nA,\xC3\xA9\xE2\x82\xAC\xF0\x9F\x93\x9E\n",
+     {"mac", "P1"},
+     0,
+     {{2, {"A", "\xC3\xA9\xE2\x82\xAC\xF0\x9F\x93\x9E"}, "A"}}},
+};
+
+TEST(CsvSettingsReader, ReadsHeaderAndRows) {
+    for (const ReadCase& c : read_cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const auto file = dir / "settings.csv";
+        write_bytes(file, c.text);
+
+        CsvSettingsReader reader(file);
+        EXPECT_EQ(reader.header(), c.header);
+        EXPECT_EQ(reader.mac_column(), c.mac_column);
+        for (const ExpectedRow& expected : c.rows) {
+            ASSERT_TRUE(reader.next_row());
+            EXPECT_EQ(reader.row_number(), expected.row_number);
+            std::vector<std::string> fields;
+            for (std::size_t i = 0; i < reader.header().size(); ++i)
+                fields.emplace_back(reader.field(i));
+            EXPECT_EQ(fields, expected.fields);
+            EXPECT_EQ(reader.mac(), expected.mac);
+            EXPECT_EQ(reader.field(reader.header().size()), "");
+        }
+        EXPECT_FALSE(reader.next_row());
+        EXPECT_FALSE(reader.next_row());
+    }
+}
+
+// Line breaks, doubled quotes and quoted fields straddle the read buffer's edges at every
+// offset; rows and line numbers must come out the same wherever the edges fall. The last line
+// holds a bad byte, so the message shows whether every physical line was counted once.
+TEST(CsvSettingsReader, LargeFileReadsTheSameAcrossBufferEdges) {
+    const std::size_t rows = 8000;
+    auto row_text = [](std::size_t i) {
+        return std::to_string(100000 + i) + ",\"a\"\"\r\nb\",\"\"\r\n";
+    };
+    const std::size_t row_length = row_text(0).size();
+    for (std::size_t padding = 0; padding < row_length; ++padding) {
+        SCOPED_TRACE("padding " + std::to_string(padding));
+        std::string text = "mac," + std::string(padding, 'p') + ",P2\r\n";
+        std::size_t lines = 1;
+        for (std::size_t i = 0; i < rows; ++i) {
+            text += row_text(i);
+            lines += 2;
+            if (i % 1000 == 0) {
+                text += "\r\n";  // a skipped empty line now and then
+                ++lines;
+            }
+        }
+        text += "\xFF\r\n";
+        TempDir dir;
+        const auto file = dir / "big.csv";
+        write_bytes(file, text);
+
+        CsvSettingsReader reader(file);
+        ASSERT_EQ(reader.header().size(), 3u);
+        std::size_t read = 0;
+        try {
+            while (reader.next_row()) {
+                ASSERT_EQ(reader.row_number(), read + 2);
+                ASSERT_EQ(reader.mac(), std::to_string(100000 + read));
+                ASSERT_EQ(reader.field(1), "a\"\r\nb");
+                ASSERT_EQ(reader.field(2), "");
+                ++read;
+            }
+            ADD_FAILURE() << "the bad last line was not found";
+        } catch (const Failure& failure) {
+            EXPECT_THAT(failure.what(), HasSubstr("(line " + std::to_string(lines + 1) + ")"));
+        }
+        EXPECT_EQ(read, rows);
+    }
+}
+
+struct FailureCase {
+    const char* name;
+    std::string text;
+    std::size_t good_rows;  // rows delivered before the failure
+    std::string message;    // after the quoted file name
+};
+
+const std::vector<FailureCase> failure_cases = {
+    {"invalid UTF-8 in the header", "mac,\xFF\n", 0, " is not valid UTF-8 (line 1)"},
+    {"invalid UTF-8 counts physical lines", "mac\nA\n\n\"B\r\nC\rD\xC3\",1\n", 1,
+     " is not valid UTF-8 (line 6)"},
+    {"lines inside earlier quoted fields are counted", "mac,P1\n\"A\r\nB\rC\",\"\n\"\nD\xFF\n", 1,
+     " is not valid UTF-8 (line 6)"},
+    {"an overlong encoding", "mac\n\xC0\xAF\n", 0, " is not valid UTF-8 (line 2)"},
+    {"a surrogate", "mac\nA\n\xED\xA0\x80\n", 1, " is not valid UTF-8 (line 3)"},
+    {"above U+10FFFF", "mac\n\xF4\x90\x80\x80\n", 0, " is not valid UTF-8 (line 2)"},
+    {"a sequence cut by a comma", "mac,P1\n\xE2\x82,x\n", 0, " is not valid UTF-8 (line 2)"},
+    {"invalid UTF-8 in an ignored field", "mac\nA,\x80\n", 0, " is not valid UTF-8 (line 2)"},
+    {"an unclosed quote in a row", "mac\nA\n\"B\nC\n", 1,
+     " ends inside a quoted field that begins on line 3"},
+    {"an unclosed quote after a row spanning lines", "mac\n\"A\nB\"\n\"C\n", 1,
+     " ends inside a quoted field that begins on line 4"},
+    {"an unclosed quote in the header", "mac,\"P1\n", 0,
+     " ends inside a quoted field that begins on line 1"},
+    {"a doubled quote does not close a field", "mac\n\"A\"\"\n", 0,
+     " ends inside a quoted field that begins on line 2"},
+};
+
+TEST(CsvSettingsReader, FailsOnBadContentNamingFileAndLine) {
+    for (const FailureCase& c : failure_cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const auto file = dir / "bad.csv";
+        write_bytes(file, c.text);
+        const std::string expected = "the CSV settings file " + quoted(file) + c.message;
+        try {
+            CsvSettingsReader reader(file);
+            for (std::size_t i = 0; i < c.good_rows; ++i) ASSERT_TRUE(reader.next_row());
+            reader.next_row();
+            ADD_FAILURE() << "no failure";
+        } catch (const Failure& failure) {
+            EXPECT_EQ(failure.what(), expected);
+        }
+    }
+}
+
+TEST(CsvSettingsReader, FailsWhenTheFileCannotBeOpened) {
+    TempDir dir;
+    const auto missing = dir / "missing.csv";
+    const auto folder = dir / "folder.csv";
+    std::filesystem::create_directory(folder);
+    const struct {
+        std::filesystem::path file;
+        std::string message;
+    } cases[] = {
+        {missing, "cannot open " + quoted(missing) + ": No such file or directory"},
+        {folder, "cannot open " + quoted(folder) + ": it is a folder"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.message);
+        try {
+            CsvSettingsReader reader(c.file);
+            ADD_FAILURE() << "no failure";
+        } catch (const Failure& failure) {
+            EXPECT_EQ(failure.what(), c.message);
+        }
+    }
+}
+
+TEST(FirstInvalidUtf8, FindsTheFirstBadSequence) {
+    const struct {
+        std::string text;
+        std::size_t offset;
+    } cases[] = {
+        {"", std::string_view::npos},
+        {"plain ASCII text longer than eight bytes", std::string_view::npos},
+        {"\xC2\x80\xDF\xBF\xE0\xA0\x80\xED\x9F\xBF\xEE\x80\x80\xEF\xBF\xBF",
+         std::string_view::npos},
+        {"\xF0\x90\x80\x80\xF4\x8F\xBF\xBF", std::string_view::npos},
+        {"abcdefgh\x80", 8},        // a lone continuation byte after a fast ASCII run
+        {"ab\xC1\xBF", 2},          // overlong two-byte form
+        {"ab\xE0\x9F\xBF", 2},      // overlong three-byte form
+        {"ab\xF0\x8F\xBF\xBF", 2},  // overlong four-byte form
+        {"ab\xED\xA0\x80", 2},      // surrogate
+        {"ab\xF4\x90\x80\x80", 2},  // above U+10FFFF
+        {"ab\xF5\x80\x80\x80", 2},  // no such lead byte
+        {"\xC3\xA9"
+         "ab\xE2\x82",
+         4},  // cut off at the end
+        {"\xE2\x82"
+         "a",
+         0},                  // cut off by ASCII
+        {"\xF0\x9F\x93", 0},  // four-byte form missing its last byte
+        {"\xC3\xA9\xFF", 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.text));
+        EXPECT_EQ(first_invalid_utf8(c.text), c.offset);
+    }
+}
+
+}  // namespace
+}  // namespace vn
