@@ -1,6 +1,7 @@
 // Tests of reading XML templates, the duplicate item check and the structure checks.
 #include <gtest/gtest.h>
 #include <libxml/globals.h>
+#include <libxml/parser.h>
 #include <libxml/xmlerror.h>
 
 #include <filesystem>
@@ -194,7 +195,10 @@ TEST(XmlTemplateRead, KeepsWhiteSpaceCommentsAndLineNumbers) {
         "<?xml version=\"1.0\"?>\n<!-- before -->\n<?pi before?>\n"
         "<vn_provision version=\"1\">\n  <config version=\"2\">\n    <item name=\"a\">   "
         "</item>\n  </config>\n</vn_provision>\n<!-- after -->\n";
+    // Blanks stay even where the process-wide default says to drop them.
+    const int old_default = xmlKeepBlanksDefault(0);
     const ParsedXml parsed = parse_xml_template(text);
+    xmlKeepBlanksDefault(old_default);
     ASSERT_TRUE(parsed.doc) << parsed.error;
     xmlNode* root = xmlDocGetRootElement(parsed.doc.get());
     ASSERT_TRUE(root->prev && root->prev->type == XML_PI_NODE);
