@@ -43,12 +43,12 @@ struct QuietStandardError {};
 
 QString Dialogs::open_file(QWidget* parent, const QString& title, const QString& start,
                            const QString& filter) {
-    QuietStandardError quiet;
+    [[maybe_unused]] QuietStandardError quiet;
     return QFileDialog::getOpenFileName(parent, title, start, filter);
 }
 
 QString Dialogs::choose_folder(QWidget* parent, const QString& title, const QString& start) {
-    QuietStandardError quiet;
+    [[maybe_unused]] QuietStandardError quiet;
     return QFileDialog::getExistingDirectory(
         parent, title, start, QFileDialog::ShowDirsOnly | QFileDialog::DontResolveSymlinks);
 }

@@ -1,5 +1,4 @@
 // Option toggles and menu actions of the main window.
-#include <QSignalSpy>
 
 #include "version.h"
 #include "window_fixture.h"
@@ -30,18 +29,22 @@ std::ostream& operator<<(std::ostream& out, const OptionState& s) {
                << s.mac_list_enabled;
 }
 
+// Enabled in its own right: a disabled tab page disables its widgets too, which is not what
+// the handlers set.
+bool own_enabled(QWidget* widget) { return widget->isEnabledTo(widget->parentWidget()); }
+
 OptionState state_of(mywindow& w) {
-    const bool sequential = w.label_starting_address->isEnabled();
-    EXPECT_EQ(w.lineEdit_starting_address->isEnabled(), sequential);
-    EXPECT_EQ(w.label_units->isEnabled(), sequential);
-    EXPECT_EQ(w.lineEdit_units->isEnabled(), sequential);
-    EXPECT_EQ(w.checkBox_increase_mac_by_2->isEnabled(), sequential);
+    const bool sequential = own_enabled(w.label_starting_address);
+    EXPECT_EQ(own_enabled(w.lineEdit_starting_address), sequential);
+    EXPECT_EQ(own_enabled(w.label_units), sequential);
+    EXPECT_EQ(own_enabled(w.lineEdit_units), sequential);
+    EXPECT_EQ(own_enabled(w.checkBox_increase_mac_by_2), sequential);
     EXPECT_EQ(w.label_password->isEnabled(), w.lineEdit_password->isEnabled());
     return {w.radioButton_pnumber->isChecked(), w.radioButton_pnumber->isEnabled(),
             w.radioButton_palias->isChecked(),  w.radioButton_palias->isEnabled(),
             w.tabWidget->isTabEnabled(1),       w.tabWidget->currentIndex(),
             w.lineEdit_password->isEnabled(),   sequential,
-            w.textEdit_mac_list->isEnabled()};
+            own_enabled(w.textEdit_mac_list)};
 }
 
 const OptionState start_state{true, true, false, false, true, 0, false, true, false};
@@ -86,13 +89,20 @@ TEST_F(WindowTest, ToggleSequencesKeepDependentWidgetsInStep) {
              w.radioButton_sequential_mac->click();
          },
          start_state},
-        {"ver2, encrypt, listing",
+        {"listing, encrypt, ver2",
          [](mywindow& w) {
-             w.radioButton_ver2->click();
-             w.checkBox_to_encrypt->click();
+             w.tabWidget->setCurrentIndex(1);
              w.radioButton_listing_mac->click();
+             w.checkBox_to_encrypt->click();
+             w.radioButton_ver2->click();
          },
          {false, false, true, true, false, 0, true, false, true}},
+        {"ver2 locks the manual tab",
+         [](mywindow& w) {
+             w.radioButton_ver2->click();
+             w.radioButton_listing_mac->click();  // disabled with its page: no effect
+         },
+         {false, false, true, true, false, 0, false, true, false}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -1,5 +1,4 @@
 // The window's start state, path selection, status line, password rule and generation run.
-#include <QSignalSpy>
 #include <sstream>
 
 #include "window_fixture.h"
