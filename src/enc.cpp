@@ -168,4 +168,60 @@ void write_encrypted_copy(const std::string& output_folder, std::string_view mac
     out.commit();
 }
 
+void decrypt(std::FILE* in_file, const PlainSink& sink, std::string_view password,
+             const std::string& in_name) {
+    const auto read_failure = [&] {
+        return Failure("cannot read " + in_name + ": " + std::strerror(errno));
+    };
+    std::array<unsigned char, block_size> header{};
+    const std::size_t header_length = std::fread(header.data(), 1, header.size(), in_file);
+    if (header_length < header.size() && std::ferror(in_file)) throw read_failure();
+    if (header_length < header.size() || std::memcmp(header.data(), magic, magic_length) != 0)
+        throw Failure("cannot decrypt " + in_name +
+                      ": not an encrypted copy (it does not begin with \"Salted__\")");
+    std::array<unsigned char, salt_length> salt{};
+    std::memcpy(salt.data(), header.data() + magic_length, salt.size());
+
+    auto key_and_iv = derive_key_and_iv(password, salt);
+    Cleanser wipe_key_and_iv(&key_and_iv, sizeof key_and_iv);
+
+    CipherContext context(EVP_CIPHER_CTX_new(), &EVP_CIPHER_CTX_free);
+    if (!context || EVP_DecryptInit_ex(context.get(), EVP_aes_256_cbc(), nullptr,
+                                       key_and_iv.first.data(), key_and_iv.second.data()) != 1)
+        throw Failure("cannot set up the decryption: " + openssl_reason());
+
+    // OpenSSL holds back the last block of every piece until it has seen what follows, so
+    // the padding is only checked (and removed) by the final call.
+    std::array<unsigned char, enc_read_size> cipher;
+    std::array<unsigned char, enc_read_size + block_size> plain;
+    Cleanser wipe_plain(plain.data(), plain.size());
+    int plain_length = 0;
+    for (;;) {
+        const std::size_t got = std::fread(cipher.data(), 1, cipher.size(), in_file);
+        if (got < cipher.size() && std::ferror(in_file)) throw read_failure();
+        if (got > 0) {
+            if (EVP_DecryptUpdate(context.get(), plain.data(), &plain_length, cipher.data(),
+                                  static_cast<int>(got)) != 1)
+                throw Failure("cannot decrypt " + in_name + ": " + openssl_reason());
+            if (plain_length > 0)
+                sink(std::string_view(reinterpret_cast<const char*>(plain.data()),
+                                      static_cast<std::size_t>(plain_length)));
+        }
+        if (got < cipher.size()) break;
+    }
+    if (EVP_DecryptFinal_ex(context.get(), plain.data(), &plain_length) != 1) {
+        ERR_clear_error();
+        throw Failure("cannot decrypt " + in_name + ": wrong password, or not an encrypted copy");
+    }
+    if (plain_length > 0)
+        sink(std::string_view(reinterpret_cast<const char*>(plain.data()),
+                              static_cast<std::size_t>(plain_length)));
+}
+
+void decrypt_file(const fs::path& copy, const PlainSink& sink, std::string_view password) {
+    InputFile in(open_for_reading(copy));
+    if (!in) throw Failure("cannot open " + quoted(copy) + ": " + std::strerror(errno));
+    decrypt(in.get(), sink, password, quoted(copy));
+}
+
 }  // namespace vn

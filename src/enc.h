@@ -3,6 +3,8 @@
 
 #include <array>
 #include <cstdio>
+#include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -27,5 +29,21 @@ void encrypt(std::FILE* in_file, AtomicFile& out_file, std::string_view password
 // copy replaces an existing one atomically. Throws Failure.
 void write_encrypted_copy(const std::string& output_folder, std::string_view mac,
                           std::string_view password);
+
+// Receives the plaintext of a copy piece by piece while it is decrypted.
+using PlainSink = std::function<void(std::string_view piece)>;
+
+// Reads a whole copy in the salted format from in_file (open for reading bytes, at its start)
+// and hands its plaintext to `sink`, in pieces of at most 16384 bytes plus a block. Only the
+// padding at the end tells a wrong password, so the pieces handed out before that are not yet
+// known to be right: a caller that keeps them must discard them when this throws. Throws
+// Failure: "wrong password, or not an encrypted copy" for a wrong password or a damaged copy,
+// naming `in_name` ("'x': ...").
+void decrypt(std::FILE* in_file, const PlainSink& sink, std::string_view password,
+             const std::string& in_name = "the encrypted copy");
+
+// The same for the copy file at `copy`. Throws Failure.
+void decrypt_file(const std::filesystem::path& copy, const PlainSink& sink,
+                  std::string_view password);
 
 }  // namespace vn
