@@ -1,0 +1,65 @@
+// Checking a template and a CSV settings file before a run: every problem at once, nothing written.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <optional>
+#include <string>
+
+namespace vn {
+
+enum class TemplateKind { ver1, ver2 };
+
+// Ver 1 for a ".txt" template, Ver 2 for ".xml" (any letter case); nothing for other names.
+std::optional<TemplateKind> template_kind_from_extension(const std::string& template_path);
+
+struct CheckJob {
+    TemplateKind kind = TemplateKind::ver1;
+    std::string template_path;  // UTF-8
+    std::string csv_path;       // empty: the template alone is checked
+    std::string output_folder;  // empty: existing device files are not looked for
+};
+
+// A problem makes a run fail or lose a device (a file that a later row replaces, a file no XML
+// reader can read); a note is worth a look but harms nothing, and says how to fix it.
+enum class Severity { problem, note };
+
+// What a finding is about, so a front end can group or shorten the notes of one kind.
+enum class Topic {
+    template_,
+    output_folder,
+    csv_unreadable,
+    no_mac_column,
+    no_rows,
+    column_name,
+    repeated_column,
+    column_not_in_template,
+    byte_order_mark,
+    semicolons,
+    xml_value,
+    empty_mac,
+    mac_file_name,
+    duplicate_mac,
+    mac_form,
+    existing_file,
+};
+
+struct Finding {
+    Severity severity;
+    Topic topic;
+    std::string text;  // "row 5: ..." for a row; a template report keeps its several lines
+};
+
+struct CheckSummary {
+    std::size_t problems = 0;
+    std::size_t notes = 0;
+    std::size_t rows = 0;  // data rows read from the CSV settings file
+};
+
+// Reads the template and the CSV settings file as a run would, writes nothing, and hands every
+// finding to `found` as soon as it is made, in file order. Memory stays small for any number of
+// rows: one entry per distinct MAC. Files that cannot be read become problems too; only
+// failures outside the inputs (out of memory) throw.
+CheckSummary check_inputs(const CheckJob& job, const std::function<void(const Finding&)>& found);
+
+}  // namespace vn

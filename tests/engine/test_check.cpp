@@ -1,0 +1,363 @@
+// Tests of the input check: every problem of a CSV at once, notes with their fixes, agreement with
+// the runs.
+#include <gtest/gtest.h>
+#include <libxml/parser.h>
+
+#include <set>
+#include <string>
+#include <vector>
+
+#include "check.h"
+#include "files.h"
+#include "generate.h"
+#include "report.h"
+#include "test_util.h"
+
+namespace vn {
+namespace {
+
+namespace fs = std::filesystem;
+using test::RecordingReporter;
+using test::TempDir;
+using test::write_bytes;
+
+const std::string txt_template = "# Account\nP35 = 1000\nP36 = 1000\nP3 = Desk\n";
+const std::string xml_template =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+    "<vn_provision version=\"1\">\n"
+    "  <config version=\"2\">\n"
+    "    <item name=\"alias_a\">5</item>\n"
+    "  </config>\n"
+    "</vn_provision>\n";
+
+// A finding as "Error: text" or "Note: text", the way the command line shows it.
+std::string shown(const Finding& finding) {
+    return (finding.severity == Severity::problem ? "Error: " : "Note: ") + finding.text;
+}
+
+class CheckTest : public ::testing::Test {
+protected:
+    CheckTest() {
+        write_bytes(dir / "template.txt", txt_template);
+        write_bytes(dir / "template.xml", xml_template);
+    }
+
+    CheckJob job(TemplateKind kind, const std::string& csv) {
+        write_bytes(dir / "settings.csv", csv);
+        CheckJob job;
+        job.kind = kind;
+        job.template_path =
+            (dir / (kind == TemplateKind::ver1 ? "template.txt" : "template.xml")).string();
+        job.csv_path = (dir / "settings.csv").string();
+        return job;
+    }
+
+    std::vector<std::string> findings(const CheckJob& job) {
+        std::vector<std::string> shown_findings;
+        summary = check_inputs(job, [&](const Finding& f) { shown_findings.push_back(shown(f)); });
+        return shown_findings;
+    }
+
+    std::vector<std::string> findings(TemplateKind kind, const std::string& csv) {
+        return findings(job(kind, csv));
+    }
+
+    TempDir dir;
+    CheckSummary summary;
+};
+
+using Lines = std::vector<std::string>;
+
+TEST_F(CheckTest, ListsEveryProblemOfOneCsvWithItsRows) {
+    const std::string csv =
+        "mac,P35,P9001\n"
+        "0a1b2c000001,1,x\n"
+        ",2,x\n"                   // row 3: empty MAC
+        "0A1B2C000001,3,x\n"       // row 4: the file of row 2 again
+        "\n"                       // skipped, not a row
+        "0a1b/2c000002,4,x\n"      // row 5
+        "a1b2c000001,5,x\n"        // row 6: a dropped leading zero
+        "0a1b2c000007,6,bell\a\n"  // row 7
+        ",7,x\n";                  // row 8: another empty MAC
+    EXPECT_EQ(findings(TemplateKind::ver1, csv),
+              (Lines{
+                  "Note: column \"P9001\" is not in the template; it will be appended to every "
+                  "device file",
+                  "Error: row 3: the MAC is empty; every device needs its MAC address",
+                  "Error: row 4: MAC \"0A1B2C000001\" writes the same device file "
+                  "cfg0a1b2c000001.xml as row 2; the later row would replace the earlier row's "
+                  "file",
+                  "Error: row 5: The MAC address \"0a1b/2c000002\" cannot name a device file: it "
+                  "holds a slash, a backslash or a NUL character.",
+                  "Note: row 6: MAC \"a1b2c000001\" has 11 characters, not 12; a spreadsheet may "
+                  "have dropped a leading zero — format the column as text",
+                  "Error: row 7: the value in column \"P9001\" holds the character U+0007, which "
+                  "XML does not allow",
+                  "Error: row 8: the MAC is empty; every device needs its MAC address",
+              }));
+    EXPECT_EQ(summary.problems, 5u);
+    EXPECT_EQ(summary.notes, 2u);
+    EXPECT_EQ(summary.rows, 7u);
+}
+
+TEST_F(CheckTest, HeaderNotesSayHowToFixTheFile) {
+    struct Case {
+        const char* name;
+        TemplateKind kind;
+        std::string csv;
+        Lines expected;
+    } cases[] = {
+        {"byte-order mark before mac: the MACs are still checked",
+         TemplateKind::ver1,
+         "\xEF\xBB\xBFmac,P35\n0a1b2c000001,1\n0A1B2C000001,2\n",
+         {"Note: the first column name \"mac\" begins with a byte-order mark, which becomes part "
+          "of the name (so the column \"mac\" is not found); save the CSV as UTF-8 without BOM",
+          "Error: the CSV settings file has no column named exactly \"mac\", so row 2 and every "
+          "later row have no MAC address; its first column is \"mac\" behind a byte-order mark, "
+          "and its MACs are checked as if the mark were gone",
+          "Error: row 3: MAC \"0A1B2C000001\" writes the same device file cfg0a1b2c000001.xml "
+          "as row 2; the later row would replace the earlier row's file"}},
+        {"byte-order mark before another name",
+         TemplateKind::ver2,
+         "\xEF\xBB\xBF"
+         "alias_a,mac\n5,0a1b2c000001\n",
+         {"Note: the first column name \"alias_a\" begins with a byte-order mark, which becomes "
+          "part of the name (so \"alias_a\" is not the name the column seems to have); save the "
+          "CSV as UTF-8 without BOM",
+          "Note: column \"\\uFEFFalias_a\" is not in the template; it will be appended to every "
+          "device file"}},
+        {"semicolon-separated export",
+         TemplateKind::ver2,
+         "mac;alias_a\n0a1b2c000001;5\n",
+         {"Note: the header is one column holding semicolons (\"mac;alias_a\"), as a "
+          "semicolon-separated export gives; save the CSV as comma-separated",
+          "Note: column \"mac;alias_a\" is not in the template; it will be appended to every "
+          "device file",
+          "Error: the CSV settings file has no column named exactly \"mac\", so row 2 and every "
+          "later row have no MAC address"}},
+        {"column names a Ver 1 device file cannot hold",
+         TemplateKind::ver1,
+         "mac,P 35,,P36\n0a1b2c000001,1,2,3\n",
+         {"Error: column \"P 35\" is not a valid XML element name, so it cannot become a setting "
+          "of the device files",
+          "Error: column \"\" is not a valid XML element name, so it cannot become a setting of "
+          "the device files"}},
+        {"a repeated column: only its last column's values count",
+         TemplateKind::ver2,
+         "mac,alias_a,alias_a\n0a1b2c000001,bell\a,5\n",
+         {"Note: column \"alias_a\" appears 2 times in the header; every device gets the value "
+          "of its last column"}},
+        {"a header without data rows",
+         TemplateKind::ver1,
+         "mac,P35\n",
+         {"Note: the CSV settings file has no data rows, so no device file would be written"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(findings(c.kind, c.csv), c.expected);
+    }
+}
+
+TEST_F(CheckTest, MacsThatAreNotTwelveHexDigitsGetANoteWithTheFix) {
+    struct Case {
+        std::string mac;
+        std::string note;  // empty: no note
+    } cases[] = {
+        {"0A1B2C00000f", ""},
+        {"a1b2c000001",
+         "has 11 characters, not 12; a spreadsheet may have dropped a leading zero — format the "
+         "column as text"},
+        {"1b2c000001",
+         "has 10 characters, not 12; a spreadsheet may have dropped leading zeros — format the "
+         "column as text"},
+        {"0a1b2c0000011", "has 13 characters, not 12"},
+        {" 0a1b2c000001",
+         "has white space around it, which becomes part of the file name; remove it"},
+        {"0a:1b:2c:00:00:01",
+         "is not 12 hexadecimal digits; write it without separators, such as 0a1b2c000001"},
+        {"1E+11",
+         "looks like a number a spreadsheet rewrote; format the column as text and type the 12 "
+         "hexadecimal digits again"},
+        {"0a1b2c00000g", "is not 12 hexadecimal digits (0-9, a-f, A-F)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mac);
+        const Lines expected =
+            c.note.empty() ? Lines{} : Lines{"Note: row 2: MAC \"" + c.mac + "\" " + c.note};
+        EXPECT_EQ(findings(TemplateKind::ver2, "mac,alias_a\n\"" + c.mac + "\",1\n"), expected);
+        EXPECT_EQ(summary.problems, 0u);
+    }
+}
+
+TEST_F(CheckTest, ValuesXmlCannotHoldAreProblemsAndTheRestOfTheTextIsFine) {
+    struct Case {
+        std::string value;
+        std::string character;  // empty: accepted
+    } cases[] = {
+        {"tab\tcr\rlf\n", ""},       {"caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x93\x9E", ""},
+        {"a\x01", "U+0001"},         {"\x1F", "U+001F"},
+        {"x\xEF\xBF\xBE", "U+FFFE"}, {"x\xEF\xBF\xBF", "U+FFFF"},
+    };
+    for (const TemplateKind kind : {TemplateKind::ver1, TemplateKind::ver2}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.value);
+            const Lines expected =
+                c.character.empty()
+                    ? Lines{}
+                    : Lines{"Error: row 2: the value in column \"P35\" holds the character " +
+                            c.character + ", which XML does not allow"};
+            Lines got = findings(kind, "mac,P35\n0a1b2c000001,\"" + c.value + "\"\n");
+            // Ver 2 also notes that the template has no item P35.
+            if (kind == TemplateKind::ver2) got.erase(got.begin());
+            EXPECT_EQ(got, expected);
+        }
+    }
+}
+
+TEST_F(CheckTest, UnreadableCsvIsAProblemAndEndsTheRows) {
+    EXPECT_EQ(findings(TemplateKind::ver1, "mac,P35\n,1\n0a1b2c000002,\xFF\n,3\n"),
+              (Lines{"Error: row 2: the MAC is empty; every device needs its MAC address",
+                     "Error: the CSV settings file " + quoted(dir / "settings.csv") +
+                         " is not valid UTF-8 (line 3); the rows after it were not checked"}));
+
+    CheckJob missing = job(TemplateKind::ver1, "");
+    missing.csv_path = (dir / "missing.csv").string();
+    EXPECT_EQ(findings(missing), (Lines{"Error: cannot open " + quoted(dir / "missing.csv") +
+                                        ": No such file or directory"}));
+}
+
+TEST_F(CheckTest, OutputFolderNotesTheFilesThatWouldBeReplaced) {
+    const fs::path out = dir / "out";
+    fs::create_directory(out);
+    write_bytes(out / "cfg0a1b2c000002.xml", "old");
+    write_bytes(out / "encrypted", "a file, not a folder");
+    CheckJob with_output = job(TemplateKind::ver1, "mac,P35\n0a1b2c000001,1\n0A1B2C000002,2\n");
+    with_output.output_folder = out.string();
+    EXPECT_EQ(findings(with_output),
+              (Lines{"Note: " + quoted(out / "encrypted") +
+                         " is not a folder, so no encrypted copy can be written; move it away "
+                         "before encrypting",
+                     "Note: row 3: cfg0a1b2c000002.xml already exists in the output folder and "
+                     "will be replaced"}));
+    EXPECT_EQ(summary.problems, 0u);
+
+    with_output.output_folder = (dir / "absent").string();
+    EXPECT_EQ(findings(with_output), (Lines{"Error: the output folder " + quoted(dir / "absent") +
+                                            " does not exist; create it first"}));
+}
+
+TEST_F(CheckTest, TemplateReportsAreProblems) {
+    write_bytes(dir / "template.txt", "P35 = 1\nP35 = 2\n");
+    CheckJob ver1 = job(TemplateKind::ver1, "mac,P35\n0a1b2c000001,1\n");
+    ver1.csv_path.clear();
+    EXPECT_EQ(findings(ver1),
+              (Lines{"Error: Found duplicate P values in the configuration template:\n\n"
+                     "  P35 appears in lines 1, 2\n\n"
+                     "Please check the configuration template and remove duplicate P value "
+                     "definitions."}));
+
+    write_bytes(dir / "template.xml",
+                "<vn_provision version=\"1\"><config version=\"1\"/></vn_provision>");
+    EXPECT_EQ(findings(TemplateKind::ver2, "mac\n0a1b2c000001\n"),
+              (Lines{"Error: config version should be \"2\""}));
+
+    write_bytes(dir / "template.xml", "<vn_provision version=\"1\"><config>");
+    const Lines broken = findings(TemplateKind::ver2, "mac\n0a1b2c000001\n");
+    ASSERT_EQ(broken.size(), 1u);
+    EXPECT_EQ(broken[0].rfind("Error: XML format error in template file:", 0), 0u) << broken[0];
+}
+
+TEST_F(CheckTest, TwoHundredThousandRowsKeepEveryMacInMind) {
+    std::string csv = "mac,P35\n";
+    char mac[16];
+    for (unsigned row = 0; row < 200000; ++row) {
+        std::snprintf(mac, sizeof mac, "0a1b2c%06x", row);
+        csv += mac;
+        csv += ",1\n";
+    }
+    csv += "0A1B2C000000,1\n";  // row 200002 writes the file of row 2
+    EXPECT_EQ(findings(TemplateKind::ver1, csv),
+              (Lines{"Error: row 200002: MAC \"0A1B2C000000\" writes the same device file "
+                     "cfg0a1b2c000000.xml as row 2; the later row would replace the earlier "
+                     "row's file"}));
+    EXPECT_EQ(summary.rows, 200001u);
+}
+
+TEST(TemplateKind, FollowsTheExtensionInAnyCase) {
+    EXPECT_EQ(template_kind_from_extension("a/b.txt"), TemplateKind::ver1);
+    EXPECT_EQ(template_kind_from_extension("b.TXT"), TemplateKind::ver1);
+    EXPECT_EQ(template_kind_from_extension("c.Xml"), TemplateKind::ver2);
+    EXPECT_EQ(template_kind_from_extension("d.csv"), std::nullopt);
+    EXPECT_EQ(template_kind_from_extension("txt"), std::nullopt);
+    EXPECT_EQ(template_kind_from_extension("dir.xml/template"), std::nullopt);
+}
+
+// Whatever the check passes, a run writes whole, one readable device file per row, each named
+// after a MAC; whatever makes a run stop, fail or lose a device, the check calls a problem.
+TEST_F(CheckTest, AgreesWithTheRuns) {
+    struct Case {
+        const char* name;
+        TemplateKind kind;
+        std::string csv;
+    } cases[] = {
+        {"clean Ver 1", TemplateKind::ver1, "mac,P35,P9\n0a1b2c000001,1,a&b\n0a1b2c000002,2,\n"},
+        {"clean Ver 2", TemplateKind::ver2,
+         "mac,alias_a,x\n0a1b2c000001,1,<\n0A1B2C000002,2,\"\"\n"},
+        {"notes only", TemplateKind::ver1, "mac,P35\na1b2c000001,1\n 0a1b2c000002,2\n"},
+        {"empty MAC, Ver 1", TemplateKind::ver1, "mac,P35\n0a1b2c000001,1\n,2\n"},
+        {"empty MAC, Ver 2", TemplateKind::ver2, "mac,alias_a\n0a1b2c000001,1\n,2\n"},
+        {"same file, Ver 1", TemplateKind::ver1, "mac,P35\nab,1\nAB,2\n"},
+        {"same file, Ver 2", TemplateKind::ver2, "mac,alias_a\nab,1\nAb,2\n"},
+        {"backslash", TemplateKind::ver1, "mac,P35\na\\b,1\n"},
+        {"no mac column", TemplateKind::ver2, "MAC,alias_a\n0a1b2c000001,1\n"},
+        {"bad element name", TemplateKind::ver1, "mac,1P\n0a1b2c000001,1\n"},
+        {"control character, Ver 1", TemplateKind::ver1, "mac,P35\n0a1b2c000001,\x02\n"},
+        {"control character, Ver 2", TemplateKind::ver2, "mac,alias_a\n0a1b2c000001,\x02\n"},
+        {"control character in a name, Ver 2", TemplateKind::ver2, "mac,a\x03\n0a1b2c000001,1\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir out;
+        const CheckJob checked = job(c.kind, c.csv);
+        findings(checked);
+
+        RecordingReporter reporter;
+        Outcome outcome = Outcome::stopped;
+        try {
+            if (c.kind == TemplateKind::ver1) {
+                Ver1CsvJob run;
+                run.template_path = checked.template_path;
+                run.csv_path = checked.csv_path;
+                run.output.output_folder = out.str();
+                int sign = 0;
+                outcome = run_ver1_csv(run, sign, reporter);
+            } else {
+                Ver2Job run;
+                run.template_path = checked.template_path;
+                run.csv_path = checked.csv_path;
+                run.output.output_folder = out.str();
+                outcome = run_ver2(run, reporter);
+            }
+        } catch (const Failure&) {
+            outcome = Outcome::stopped;
+        }
+        bool sound =
+            outcome == Outcome::completed && reporter.written.size() == summary.rows &&
+            std::set<std::string>(reporter.written.begin(), reporter.written.end()).size() ==
+                summary.rows;
+        // "cfg.xml" belongs to no device: its row had no MAC.
+        if (fs::exists(out / "cfg.xml")) sound = false;
+        for (const auto& entry : fs::directory_iterator(out.path())) {
+            const std::string bytes = test::read_bytes(entry.path());
+            xmlDocPtr doc =
+                xmlReadMemory(bytes.data(), static_cast<int>(bytes.size()), nullptr, nullptr,
+                              XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
+            if (!doc) sound = false;
+            xmlFreeDoc(doc);
+        }
+        EXPECT_EQ(summary.problems == 0, sound) << summary.problems << " problems";
+    }
+}
+
+}  // namespace
+}  // namespace vn
