@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <sstream>
 #include <system_error>
 #include <unordered_map>
 
@@ -16,8 +17,6 @@ namespace vn {
 namespace fs = std::filesystem;
 
 namespace {
-
-constexpr std::size_t buffer_size = std::size_t{1} << 16;
 
 std::string reason(int error_number, const char* fallback) {
     return error_number != 0 ? std::generic_category().message(error_number) : fallback;
@@ -93,15 +92,28 @@ std::size_t first_invalid_utf8(std::string_view text) {
     return std::string_view::npos;
 }
 
-CsvSettingsReader::CsvSettingsReader(const fs::path& file) : file_(file), buffer_(buffer_size) {
+CsvSettingsReader::CsvSettingsReader(const fs::path& file)
+    : file_(file), buffer_(default_buffer_bytes) {
     std::error_code ec;
     if (fs::is_directory(file_, ec))
         throw Failure("cannot open " + quoted(file_) + ": it is a folder");
     errno = 0;
-    in_.open(file_, std::ios::binary);
-    if (!in_.is_open())
+    auto in = std::make_unique<std::ifstream>(file_, std::ios::binary);
+    if (!in->is_open())
         throw Failure("cannot open " + quoted(file_) + ": " + reason(errno, "cannot be opened"));
+    in_ = std::move(in);
+    read_header();
+}
 
+CsvSettingsReader::CsvSettingsReader(std::string_view bytes, const fs::path& name,
+                                     std::size_t buffer_bytes)
+    : file_(name),
+      in_(std::make_unique<std::istringstream>(std::string(bytes), std::ios::binary)),
+      buffer_(std::max<std::size_t>(buffer_bytes, 1)) {
+    read_header();
+}
+
+void CsvSettingsReader::read_header() {
     // The first line is the header even when it is empty; an empty one names no column.
     if (read_record(npos) == Record::row)
         header_.assign(fields_.begin(),
@@ -145,11 +157,11 @@ std::string_view CsvSettingsReader::mac() const {
 bool CsvSettingsReader::fill() {
     if (at_end_) return false;
     errno = 0;
-    in_.read(buffer_.data(), static_cast<std::streamsize>(buffer_.size()));
-    const std::streamsize got = in_.gcount();
-    if (in_.bad())
+    in_->read(buffer_.data(), static_cast<std::streamsize>(buffer_.size()));
+    const std::streamsize got = in_->gcount();
+    if (in_->bad())
         throw Failure("cannot read " + quoted(file_) + ": " + reason(errno, "read error"));
-    if (!in_) at_end_ = true;
+    if (!*in_) at_end_ = true;
     pos_ = 0;
     end_ = got > 0 ? static_cast<std::size_t>(got) : 0;
     return end_ > 0;

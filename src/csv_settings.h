@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <filesystem>
 #include <fstream>
+#include <istream>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -25,6 +27,11 @@ namespace vn {
 class CsvSettingsReader {
 public:
     explicit CsvSettingsReader(const std::filesystem::path& file);
+    // Reads the same format from bytes in memory; `name` stands for the file in messages.
+    // `buffer_bytes` is the size of each piece scanned at once; small sizes put the piece
+    // boundaries everywhere, which tests and fuzzing use to check that they change nothing.
+    CsvSettingsReader(std::string_view bytes, const std::filesystem::path& name,
+                      std::size_t buffer_bytes = default_buffer_bytes);
 
     // Column names in header order, repeats included.
     const std::vector<std::string>& header() const { return header_; }
@@ -43,9 +50,11 @@ public:
     std::string_view mac() const;
 
     static constexpr std::size_t npos = static_cast<std::size_t>(-1);
+    static constexpr std::size_t default_buffer_bytes = std::size_t{1} << 16;
 
 private:
     enum class Record { end, empty_line, row };
+    void read_header();
     Record read_record(std::size_t kept);
     void read_field(std::string& field);
     bool fill();
@@ -53,7 +62,7 @@ private:
     void skip_line_break();
 
     std::filesystem::path file_;
-    std::ifstream in_;
+    std::unique_ptr<std::istream> in_;  // the file, or the bytes given in memory
     // Our own read buffer, scanned in place: no per-character stream calls.
     std::vector<char> buffer_;
     std::size_t pos_ = 0;
