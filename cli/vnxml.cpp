@@ -407,6 +407,15 @@ int run_program(int argc, char** argv) {
     } catch (const CLI::ParseError& error) {
         if (error.get_exit_code() == static_cast<int>(CLI::ExitCodes::Success))
             return app.exit(error);  // --help, --version
+        // The parser's message would repeat the arguments, a password typed there included.
+        for (int i = 1; i < argc; ++i) {
+            const std::string_view argument = argv[i];
+            if (argument.rfind("--pass", 0) == 0 && argument.rfind("--password-file", 0) != 0)
+                throw UsageError(std::string("the password is never taken as an argument (other "
+                                             "users can read those): set ") +
+                                 password_variable +
+                                 ", give --password-file FILE, or type it when asked");
+        }
         print_error(std::string(error.what()) +
                     "\nRun 'vnxml --help' or 'vnxml COMMAND --help' for the flags.");
         return exit_usage;

@@ -1,0 +1,658 @@
+// Tests of the vnxml program itself: the same files as the engine, exit statuses, messages,
+// passwords.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "files.h"
+#include "generate.h"
+#include "report.h"
+#include "test_util.h"
+
+extern char** environ;
+
+namespace vn {
+namespace {
+
+namespace fs = std::filesystem;
+using test::list_folder;
+using test::read_bytes;
+using test::RecordingReporter;
+using test::TempDir;
+using test::write_bytes;
+
+const std::string examples = VN_EXAMPLES;
+const std::string password = "Pa55-w0rd!x";
+
+// Every password any test hands to the program; none may ever show in its output.
+const std::vector<std::string> secrets = {password,    "other!Pw",  "other2!Pw",
+                                          "other3!Pw", "has space", std::string(41, 'k')};
+
+struct Result {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+struct Launch {
+    std::vector<std::string> args;
+    std::map<std::string, std::string> env;  // added to the environment
+    std::string input;                       // standard input
+};
+
+// Runs vnxml in a new session (so it has no terminal to ask at), with VNXML_PASSWORD only
+// where the test sets it; collects both outputs and the exit status.
+Result run_vnxml(const Launch& launch) {
+    std::vector<std::string> env_text;
+    for (char** e = environ; *e; ++e)
+        if (std::strncmp(*e, "VNXML_PASSWORD=", 15) != 0) env_text.emplace_back(*e);
+    for (const auto& [name, value] : launch.env) env_text.push_back(name + "=" + value);
+    std::vector<char*> envp;
+    for (std::string& e : env_text) envp.push_back(e.data());
+    envp.push_back(nullptr);
+
+    std::vector<std::string> arg_text = {VNXML_PROGRAM};
+    arg_text.insert(arg_text.end(), launch.args.begin(), launch.args.end());
+    std::vector<char*> argv;
+    for (std::string& a : arg_text) argv.push_back(a.data());
+    argv.push_back(nullptr);
+
+    int in[2], out[2], err[2];
+    EXPECT_EQ(pipe(in), 0);
+    EXPECT_EQ(pipe(out), 0);
+    EXPECT_EQ(pipe(err), 0);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, in[0], 0);
+    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+    posix_spawn_file_actions_adddup2(&actions, err[1], 2);
+    for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]})
+        posix_spawn_file_actions_addclose(&actions, fd);
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID);
+    pid_t pid = 0;
+    const int spawned = posix_spawn(&pid, argv[0], &actions, &attributes, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attributes);
+    close(in[0]);
+    close(out[1]);
+    close(err[1]);
+    Result result;
+    if (spawned != 0) {
+        ADD_FAILURE() << "cannot start " << VNXML_PROGRAM << ": " << std::strerror(spawned);
+        for (int fd : {in[1], out[0], err[0]}) close(fd);
+        return result;
+    }
+
+    // Feed standard input and drain both outputs together, so no pipe fills up.
+    std::size_t fed = 0;
+    if (launch.input.empty()) {
+        close(in[1]);
+        in[1] = -1;
+    }
+    pollfd fds[3] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}, {in[1], POLLOUT, 0}};
+    std::string* sinks[2] = {&result.out, &result.err};
+    while (fds[0].fd >= 0 || fds[1].fd >= 0) {
+        if (poll(fds, 3, -1) < 0) break;
+        for (int i = 0; i < 2; ++i) {
+            if (fds[i].fd < 0 || !(fds[i].revents & (POLLIN | POLLHUP))) continue;
+            char buffer[4096];
+            const ssize_t got = read(fds[i].fd, buffer, sizeof buffer);
+            if (got > 0) {
+                sinks[i]->append(buffer, static_cast<std::size_t>(got));
+            } else {
+                close(fds[i].fd);
+                fds[i].fd = -1;
+            }
+        }
+        if (fds[2].fd >= 0 && (fds[2].revents & (POLLOUT | POLLERR | POLLHUP))) {
+            const ssize_t put =
+                write(fds[2].fd, launch.input.data() + fed, launch.input.size() - fed);
+            if (put > 0) fed += static_cast<std::size_t>(put);
+            if (put <= 0 || fed == launch.input.size()) {
+                close(fds[2].fd);
+                fds[2].fd = -1;
+            }
+        }
+    }
+    if (fds[2].fd >= 0) close(fds[2].fd);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+
+    for (const std::string& secret : secrets) {
+        EXPECT_EQ(result.out.find(secret), std::string::npos) << "the password on stdout";
+        EXPECT_EQ(result.err.find(secret), std::string::npos) << "the password on stderr";
+    }
+    return result;
+}
+
+Result run_vnxml(std::vector<std::string> args, std::map<std::string, std::string> env = {}) {
+    return run_vnxml(Launch{std::move(args), std::move(env), {}});
+}
+
+// Every file below a folder, by relative path, with its bytes.
+std::map<std::string, std::string> folder_contents(const fs::path& folder) {
+    std::map<std::string, std::string> files;
+    for (const auto& entry : fs::recursive_directory_iterator(folder))
+        if (entry.is_regular_file())
+            files[fs::relative(entry.path(), folder).string()] = read_bytes(entry.path());
+    return files;
+}
+
+class VnxmlTest : public ::testing::Test {
+protected:
+    std::string path(const std::string& name) const { return (dir / name).string(); }
+    TempDir dir;
+};
+
+// --- the same files as the engine ------------------------------------------------------
+
+TEST_F(VnxmlTest, WritesTheSameFilesAsTheEngine) {
+    write_bytes(dir / "macs.txt", "0a1b2c0000a1\r\n  0A1B2C0000B2\n0a1b2c0000c3");
+    using Run = std::function<Outcome(const OutputOptions&, Reporter&)>;
+    struct Case {
+        const char* name;
+        Run engine;
+        std::vector<std::string> args;  // without --output
+        std::string input;
+    } cases[] = {
+        {"Ver 1 from a CSV settings file",
+         [](const OutputOptions& output, Reporter& reporter) {
+             Ver1CsvJob job;
+             job.template_path = examples + "/template_ver1.txt";
+             job.csv_path = examples + "/settings_ver1.csv";
+             job.output = output;
+             int sign = 0;
+             return run_ver1_csv(job, sign, reporter);
+         },
+         {"ver1", "--template", examples + "/template_ver1.txt", "--csv",
+          examples + "/settings_ver1.csv"},
+         ""},
+        {"Ver 1 sequential MACs by 2 with counting IDs and a header",
+         [](const OutputOptions& output, Reporter& reporter) {
+             Ver1ManualJob job;
+             job.template_path = examples + "/template_ver1.txt";
+             job.starting_address = "0A1B2C0000FE";
+             job.units = "4";
+             job.step_by_2 = true;
+             job.sip_id_prefix = "ext&";
+             job.starting_sip_id = "0998";
+             job.starting_auth_id = "5";
+             job.output = output;
+             job.output.header = "Head office";
+             int sign = 0;
+             return run_ver1_manual(job, sign, reporter);
+         },
+         {"ver1", "--template", examples + "/template_ver1.txt", "--start-mac", "0A1B2C0000FE",
+          "--units", "4", "--step", "2", "--sip-id-prefix", "ext&", "--start-sip-id", "0998",
+          "--start-auth-id", "5", "--header", "Head office"},
+         ""},
+        {"Ver 1 MAC list from a file, empty header",
+         [this](const OutputOptions& output, Reporter& reporter) {
+             Ver1ManualJob job;
+             job.template_path = examples + "/template_ver1.txt";
+             job.sequential = false;
+             job.mac_list = read_bytes(dir / "macs.txt");
+             job.auth_id_prefix = "a";
+             job.starting_auth_id = "7";
+             job.output = output;
+             job.output.header = "";
+             int sign = 0;
+             return run_ver1_manual(job, sign, reporter);
+         },
+         {"ver1", "--template", examples + "/template_ver1.txt", "--mac-list", path("macs.txt"),
+          "--auth-id-prefix", "a", "--start-auth-id", "7", "--header", ""},
+         ""},
+        {"Ver 1 MAC list from standard input",
+         [](const OutputOptions& output, Reporter& reporter) {
+             Ver1ManualJob job;
+             job.template_path = examples + "/template_ver1.txt";
+             job.sequential = false;
+             job.mac_list = "0a1b2c0000d4\n0a1b2c0000e5\n";
+             job.output = output;
+             int sign = 0;
+             return run_ver1_manual(job, sign, reporter);
+         },
+         {"ver1", "--template", examples + "/template_ver1.txt", "--mac-list", "-"},
+         "0a1b2c0000d4\n0a1b2c0000e5\n"},
+        {"Ver 2",
+         [](const OutputOptions& output, Reporter& reporter) {
+             Ver2Job job;
+             job.template_path = examples + "/template_ver2.xml";
+             job.csv_path = examples + "/settings_ver2.csv";
+             job.output = output;
+             return run_ver2(job, reporter);
+         },
+         {"ver2", "--template", examples + "/template_ver2.xml", "--csv",
+          examples + "/settings_ver2.csv"},
+         ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir by_engine;
+        TempDir by_program;
+        OutputOptions output;
+        output.output_folder = by_engine.str();
+        output.header = "Vantrel XML Provisioning Configuration";  // the window's start value
+        RecordingReporter reporter;
+        ASSERT_EQ(c.engine(output, reporter), Outcome::completed);
+
+        Launch launch{c.args, {}, c.input};
+        launch.args.insert(launch.args.end(), {"--output", by_program.str()});
+        const Result result = run_vnxml(launch);
+        EXPECT_EQ(result.status, 0) << result.err;
+        EXPECT_EQ(result.err, "");
+        EXPECT_EQ(result.out, std::to_string(reporter.written.size()) +
+                                  " device files written to " + by_program.str() + "\n");
+        const auto expected = folder_contents(by_engine.path());
+        EXPECT_GE(expected.size(), 2u);
+        EXPECT_EQ(folder_contents(by_program.path()), expected);
+    }
+}
+
+// --- encrypted copies ------------------------------------------------------------------
+
+TEST_F(VnxmlTest, EncryptedRunIsVerifiedAndDecryptsBack) {
+    write_bytes(dir / "pw.txt", password + "\r\nsecond line\n");
+    struct Case {
+        const char* name;
+        std::vector<std::string> password_flags;
+        std::map<std::string, std::string> env;
+    } cases[] = {
+        {"password from the environment", {}, {{"VNXML_PASSWORD", password}}},
+        // The file wins over the environment; its line end is not part of the password.
+        {"password from a file",
+         {"--password-file", path("pw.txt")},
+         {{"VNXML_PASSWORD", "other!Pw"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir out;
+        std::vector<std::string> args = {"ver1",
+                                         "--template",
+                                         examples + "/template_ver1.txt",
+                                         "--csv",
+                                         examples + "/settings_ver1.csv",
+                                         "--output",
+                                         out.str(),
+                                         "--encrypt",
+                                         "--verify"};
+        args.insert(args.end(), c.password_flags.begin(), c.password_flags.end());
+        const Result run = run_vnxml(args, c.env);
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.out, "3 device files written to " + out.str() + "\n");
+        EXPECT_EQ(list_folder(out / "encrypted"),
+                  (std::vector<std::string>{"cfg0a1b2c000001.xml", "cfg0a1b2c000002.xml",
+                                            "cfg0a1b2c000003.xml"}));
+
+        for (const std::string& name : list_folder(out / "encrypted")) {
+            SCOPED_TRACE(name);
+            const std::string copy = (out / "encrypted" / name).string();
+            const std::string device = read_bytes(out / name);
+            const Result to_stdout = run_vnxml({"decrypt", copy}, {{"VNXML_PASSWORD", password}});
+            EXPECT_EQ(to_stdout.status, 0) << to_stdout.err;
+            EXPECT_EQ(to_stdout.out, device);
+            const std::string restored = path("restored-" + name);
+            const Result to_file =
+                run_vnxml({"decrypt", copy, "-o", restored, "--password-file", path("pw.txt")});
+            EXPECT_EQ(to_file.status, 0) << to_file.err;
+            EXPECT_EQ(to_file.out + to_file.err, "");
+            EXPECT_EQ(read_bytes(restored), device);
+        }
+    }
+}
+
+bool have_openssl_program() {
+    return std::system("openssl version >/dev/null 2>&1") == 0;
+}
+
+TEST_F(VnxmlTest, DecryptsWhatOpensslEncrypted) {
+    if (!have_openssl_program()) GTEST_SKIP() << "no openssl program on PATH";
+    write_bytes(dir / "pw.txt", password + "\n");
+    // Lengths on both sides of a block, with CR LF line ends.
+    for (const std::size_t size : {0u, 16u, 5000u}) {
+        SCOPED_TRACE(size);
+        std::string plain;
+        for (std::size_t i = 0; i < size; ++i) plain += i % 20 == 19 ? '\n' : "<a>\r"[i % 4];
+        write_bytes(dir / "plain.xml", plain);
+        const std::string command = "openssl enc -aes-256-cbc -md md5 -pass file:'" +
+                                    path("pw.txt") + "' -in '" + path("plain.xml") + "' -out '" +
+                                    path("copy.xml") + "' 2>/dev/null";
+        ASSERT_EQ(std::system(command.c_str()), 0);
+        const Result result = run_vnxml({"decrypt", path("copy.xml"), "--password-file",
+                                         path("pw.txt"), "-o", path("back.xml")});
+        EXPECT_EQ(result.status, 0) << result.err;
+        EXPECT_EQ(read_bytes(dir / "back.xml"), plain);
+    }
+}
+
+TEST_F(VnxmlTest, WrongPasswordLeavesNothingBehind) {
+    TempDir out;
+    ASSERT_EQ(run_vnxml({"ver1", "--template", examples + "/template_ver1.txt", "--start-mac",
+                         "0a1b2c000001", "--output", out.str(), "--encrypt"},
+                        {{"VNXML_PASSWORD", password}})
+                  .status,
+              0);
+    const std::string copy = (out / "encrypted" / "cfg0a1b2c000001.xml").string();
+    // Only the padding tells a wrong password, and one wrong password in 256 happens to end
+    // in valid padding under a given salt: the first of three that is refused is used.
+    std::string wrong;
+    Result to_file;
+    for (const char* candidate : {"other!Pw", "other2!Pw", "other3!Pw"}) {
+        to_file =
+            run_vnxml({"decrypt", copy, "-o", path("x.xml")}, {{"VNXML_PASSWORD", candidate}});
+        wrong = candidate;
+        if (to_file.status != 0) break;
+        fs::remove(dir / "x.xml");  // the rare garbage of a wrong password with valid padding
+    }
+    EXPECT_EQ(to_file.status, 3);
+    EXPECT_EQ(to_file.err,
+              "Error: cannot decrypt '" + copy + "': wrong password, or not an encrypted copy\n");
+    EXPECT_FALSE(fs::exists(dir / "x.xml"));
+    const Result to_stdout = run_vnxml({"decrypt", copy}, {{"VNXML_PASSWORD", wrong}});
+    EXPECT_EQ(to_stdout.status, 3);
+    EXPECT_EQ(to_stdout.out, "");  // no garbage before the failure
+}
+
+// --- exit statuses and messages ------------------------------------------------------------
+
+TEST_F(VnxmlTest, ExitStatusAndMessageForEachFailureClass) {
+    const std::string t1 = examples + "/template_ver1.txt";
+    const std::string csv1 = examples + "/settings_ver1.csv";
+    const std::string out = path("out");
+    fs::create_directory(out);
+    write_bytes(dir / "dup.txt", "P35 = 1\nP36 = 2\nP35 = 3\n");
+    write_bytes(dir / "latin1.csv", "mac,P3\n0a1b2c000001,caf\xE9\n");
+    write_bytes(dir / "nomac.csv", "mac,account.1.name\n0a1b2c000001,a\n,b\n");
+    fs::create_directory(dir / "blocked");
+    write_bytes(dir / "blocked" / "encrypted", "a file");
+    const std::string hint = "Run 'vnxml --help' or 'vnxml COMMAND --help' for the flags.\n";
+    const std::map<std::string, std::string> good_password = {{"VNXML_PASSWORD", password}};
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        std::map<std::string, std::string> env;
+        int status;
+        std::string err;  // exact; empty: only the first line is compared with `first`
+        std::string first;
+    } cases[] = {
+        // usage errors
+        {"no command", {}, {}, 2, "Error: A subcommand is required\n" + hint, ""},
+        {"no devices",
+         {"ver1", "--template", t1, "--output", out},
+         {},
+         2,
+         "Error: give the devices with --csv FILE, --start-mac MAC or --mac-list FILE\n" + hint,
+         ""},
+        {"two modes",
+         {"ver1", "--template", t1, "--csv", csv1, "--start-mac", "0a1b2c000001", "--output", out},
+         {},
+         2,
+         "Error: --csv excludes --start-mac\n" + hint,
+         ""},
+        {"SIP IDs with a CSV file",
+         {"ver1", "--template", t1, "--csv", csv1, "--start-sip-id", "1", "--output", out},
+         {},
+         2,
+         "Error: --csv excludes --start-sip-id\n" + hint,
+         ""},
+        {"units without a starting MAC",
+         {"ver1", "--template", t1, "--csv", csv1, "--units", "3", "--output", out},
+         {},
+         2,
+         "Error: --units requires --start-mac\n" + hint,
+         ""},
+        {"no output folder",
+         {"ver2", "--template", "t.xml", "--csv", csv1},
+         {},
+         2,
+         "Error: --output is required\n" + hint,
+         ""},
+        {"password on the command line",
+         {"ver1", "--template", t1, "--csv", csv1, "--output", out, "--encrypt", "--password",
+          password},
+         {},
+         2,
+         "Error: the password is never taken as an argument (other users can read those): set "
+         "VNXML_PASSWORD, give --password-file FILE, or type it when asked\n" +
+             hint,
+         ""},
+        {"no password source",
+         {"ver1", "--template", t1, "--csv", csv1, "--output", out, "--encrypt"},
+         {},
+         2,
+         "Error: no password: set the environment variable VNXML_PASSWORD, give --password-file "
+         "FILE, or run vnxml at a terminal to type it\n" +
+             hint,
+         ""},
+        {"verify without encrypt",
+         {"ver1", "--template", t1, "--csv", csv1, "--output", out, "--verify"},
+         {},
+         2,
+         "Error: --verify requires --encrypt\n" + hint,
+         ""},
+        {"template kind unknown",
+         {"check", "--template", "t.cfg"},
+         {},
+         2,
+         "Error: cannot tell the template kind from the name 't.cfg': give --ver1 (TXT "
+         "template) or --ver2 (XML template)\n" +
+             hint,
+         ""},
+        // a check failed
+        {"invalid starting MAC",
+         {"ver1", "--template", t1, "--start-mac", "0a1b2c00001", "--output", out},
+         {},
+         1,
+         "Error: MAC Address is invalid, please make sure it is 12 digit with 0 - 9, a - f, A - "
+         "F.\n",
+         ""},
+        {"units out of range",
+         {"ver1", "--template", t1, "--start-mac", "0a1b2c000001", "--units", "100000", "--output",
+          out},
+         {},
+         1,
+         "Error: Units can only be 1 - 99999\n",
+         ""},
+        {"prefix without starting ID",
+         {"ver1", "--template", t1, "--start-mac", "0a1b2c000001", "--sip-id-prefix", " ",
+          "--output", out},
+         {},
+         1,
+         "Error: SIP User ID Prefix can only be used if valid Starting SIP User ID is "
+         "specified.\n",
+         ""},
+        {"empty password",
+         {"ver1", "--template", t1, "--csv", csv1, "--output", out, "--encrypt"},
+         {{"VNXML_PASSWORD", ""}},
+         1,
+         "Error: XML Password is required since Encrypt XML been checked.\n",
+         ""},
+        {"password with a space",
+         {"ver1", "--template", t1, "--csv", csv1, "--output", out, "--encrypt"},
+         {{"VNXML_PASSWORD", "has space"}},
+         1,
+         "Error: XML Password can only be ASCII between 33 and 126\n",
+         ""},
+        {"password too long",
+         {"ver1", "--template", t1, "--csv", csv1, "--output", out, "--encrypt"},
+         {{"VNXML_PASSWORD", std::string(41, 'k')}},
+         1,
+         "Error: XML Password can only be 40 digit maximum.\n",
+         ""},
+        {"duplicate P values: the report whole, then the error",
+         {"ver1", "--template", path("dup.txt"), "--csv", csv1, "--output", out},
+         {},
+         1,
+         "Error: Found duplicate P values\n"
+         "Found duplicate P values in the configuration template:\n\n"
+         "  P35 appears in lines 1, 3\n\n"
+         "Please check the configuration template and remove duplicate P value definitions.\n"
+         "Error: The configuration template contains duplicate P value definitions, please "
+         "check and fix it.\n",
+         ""},
+        {"Ver 2 row without MAC",
+         {"ver2", "--template", examples + "/template_ver2.xml", "--csv", path("nomac.csv"),
+          "--output", out, "--quiet"},
+         {},
+         1,
+         "Error: Row 3 in CSV file has no MAC address. Please add a MAC address for it and "
+         "retry.\n",
+         ""},
+        // unexpected failures
+        {"missing template",
+         {"ver1", "--template", path("none.txt"), "--csv", csv1, "--output", out},
+         {},
+         3,
+         "Error: cannot open '" + path("none.txt") + "': No such file or directory\n",
+         ""},
+        {"CSV settings file not in UTF-8",
+         {"ver1", "--template", t1, "--csv", path("latin1.csv"), "--output", out},
+         {},
+         3,
+         "Error: the CSV settings file '" + path("latin1.csv") + "' is not valid UTF-8 (line 2)\n",
+         ""},
+        {"a file in the way of the encrypted folder",
+         {"ver1", "--template", t1, "--csv", csv1, "--output", path("blocked"), "--encrypt"},
+         good_password,
+         3,
+         "Error: cannot write the encrypted copy: '" + path("blocked") +
+             "/encrypted' is a file, not a folder\n",
+         ""},
+        {"missing copy",
+         {"decrypt", path("none.xml")},
+         good_password,
+         3,
+         "Error: cannot open '" + path("none.xml") + "': No such file or directory\n",
+         ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Result result = run_vnxml(c.args, c.env);
+        EXPECT_EQ(result.status, c.status);
+        if (c.err.empty())
+            EXPECT_EQ(result.err.rfind(c.first, 0), 0u) << result.err;
+        else
+            EXPECT_EQ(result.err, c.err);
+        if (c.status != 0) {
+            EXPECT_EQ(result.out, "");
+        }
+    }
+}
+
+TEST_F(VnxmlTest, QuietSuccessPrintsNothing) {
+    const Result result =
+        run_vnxml({"ver1", "--template", examples + "/template_ver1.txt", "--csv",
+                   examples + "/settings_ver1.csv", "--output", dir.str(), "--quiet"});
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.out + result.err, "");
+    EXPECT_EQ(list_folder(dir.path()).size(), 3u);
+}
+
+// --- check -----------------------------------------------------------------------------------
+
+TEST_F(VnxmlTest, CheckListsEveryProblemOfOneCsvInOneRun) {
+    const std::string t1 = examples + "/template_ver1.txt";
+    // A byte-order mark before "mac": noted, and the MACs behind it are checked all the same.
+    write_bytes(dir / "many.csv",
+                "\xEF\xBB\xBFmac,P35\n"
+                "0a1b2c000001,1\n"
+                ",2\n"
+                "0A1B2C000001,3\n"
+                "0a1b\\2c000004,4\n"
+                "a1b2c000005,5\n");
+    const Result many = run_vnxml({"check", "--template", t1, "--csv", path("many.csv")});
+    EXPECT_EQ(many.status, 1);
+    EXPECT_EQ(many.err, "");
+    EXPECT_EQ(many.out,
+              "Note: the first column name \"mac\" begins with a byte-order mark, which becomes "
+              "part of the name (so the column \"mac\" is not found); save the CSV as UTF-8 "
+              "without BOM\n"
+              "Error: the CSV settings file has no column named exactly \"mac\", so row 2 and "
+              "every later row have no MAC address; its first column is \"mac\" behind a "
+              "byte-order mark, and its MACs are checked as if the mark were gone\n"
+              "Error: row 3: the MAC is empty; every device needs its MAC address\n"
+              "Error: row 4: MAC \"0A1B2C000001\" writes the same device file "
+              "cfg0a1b2c000001.xml as row 2; the later row would replace the earlier row's "
+              "file\n"
+              "Error: row 5: The MAC address \"0a1b\\2c000004\" cannot name a device file: it "
+              "holds a slash, a backslash or a NUL character.\n"
+              "Note: row 6: MAC \"a1b2c000005\" has 11 characters, not 12; a spreadsheet may "
+              "have dropped a leading zero — format the column as text\n"
+              "4 problems, 2 notes in 5 rows\n");
+
+    // --quiet keeps the problems only.
+    const Result quiet =
+        run_vnxml({"check", "--template", t1, "--csv", path("many.csv"), "--quiet"});
+    EXPECT_EQ(quiet.status, 1);
+    EXPECT_EQ(quiet.out.find("Note:"), std::string::npos);
+    EXPECT_NE(quiet.out.find("Error: row 3: the MAC is empty"), std::string::npos);
+
+    write_bytes(dir / "semicolons.csv", "mac;P35\n0a1b2c000001;1\n");
+    const Result semicolons =
+        run_vnxml({"check", "--template", t1, "--csv", path("semicolons.csv")});
+    EXPECT_EQ(semicolons.status, 1);
+    EXPECT_EQ(semicolons.out.rfind("Note: the header is one column holding semicolons "
+                                   "(\"mac;P35\"), as a semicolon-separated export gives; save "
+                                   "the CSV as comma-separated\n",
+                                   0),
+              0u)
+        << semicolons.out;
+}
+
+TEST_F(VnxmlTest, CheckWithNotesOnlyPassesAndWritesNothing) {
+    fs::create_directory(dir / "out");
+    write_bytes(dir / "out" / "cfg0a1b2c000002.xml", "old");
+    // Many rows of one note kind: the first ten are shown, the rest counted.
+    std::string csv = "mac,account.1.name,extra\n";
+    for (int i = 1; i <= 12; ++i) csv += "a1b2c0000" + std::to_string(10 + i) + ",x,y\n";
+    csv += "0a1b2c000002,x,y\n";
+    write_bytes(dir / "notes.csv", csv);
+    const Result result = run_vnxml({"check", "--template", examples + "/template_ver2.xml",
+                                     "--csv", path("notes.csv"), "--output", path("out")});
+    EXPECT_EQ(result.status, 0) << result.out;
+    EXPECT_EQ(result.err, "");
+    EXPECT_NE(result.out.find("Note: column \"extra\" is not in the template; it will be "
+                              "appended to every device file\n"),
+              std::string::npos);
+    EXPECT_NE(result.out.find("Note: row 11: MAC \"a1b2c000020\" has 11 characters"),
+              std::string::npos);
+    EXPECT_EQ(result.out.find("row 12: MAC"), std::string::npos);
+    EXPECT_NE(result.out.find("Note: 2 more notes about MACs that are not 12 hexadecimal digits "
+                              "are not shown\n"),
+              std::string::npos);
+    EXPECT_NE(result.out.find("Note: row 14: cfg0a1b2c000002.xml already exists in the output "
+                              "folder and will be replaced\n"),
+              std::string::npos);
+    EXPECT_NE(result.out.find("0 problems, 14 notes in 13 rows\n"), std::string::npos)
+        << result.out;
+    EXPECT_EQ(list_folder(dir / "out"), std::vector<std::string>{"cfg0a1b2c000002.xml"});
+    EXPECT_EQ(read_bytes(dir / "out" / "cfg0a1b2c000002.xml"), "old");
+}
+
+TEST_F(VnxmlTest, HelpDocumentsEveryCommandWithAnExample) {
+    for (const char* command : {"", "ver1", "ver2", "check", "decrypt"}) {
+        SCOPED_TRACE(command);
+        std::vector<std::string> args;
+        if (*command) args.push_back(command);
+        args.push_back("--help");
+        const Result result = run_vnxml(args);
+        EXPECT_EQ(result.status, 0);
+        EXPECT_NE(result.out.find("Example"), std::string::npos) << result.out;
+    }
+}
+
+}  // namespace
+}  // namespace vn
