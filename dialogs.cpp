@@ -1,17 +1,21 @@
 // The real dialogs, browser and file manager behind the window's seam.
 #include "dialogs.h"
 
+#include <QCoreApplication>
 #include <QDesktopServices>
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QLabel>
 #include <QMessageBox>
 #include <QProcess>
+#include <QProgressDialog>
+#include <limits>
 
 #ifdef Q_OS_MACOS
-#include <cstdio>
 #include <fcntl.h>
 #include <unistd.h>
+
+#include <cstdio>
 namespace {
 // The macOS file dialog writes noise to standard error: it goes to a discarding sink while
 // the dialog is open, and comes back also when the dialog fails.
@@ -84,7 +88,42 @@ void Dialogs::about(QWidget* parent, const QIcon& window_icon, const QString& ti
     box.exec();
 }
 
-void Dialogs::open_url(const QUrl& url) { QDesktopServices::openUrl(url); }
+namespace {
+class ProgressDialog : public Progress {
+public:
+    ProgressDialog(QWidget* parent, std::size_t total) : dialog_(parent), total_(total) {
+        dialog_.setWindowTitle(QStringLiteral("Create XML Files"));
+        dialog_.setWindowModality(Qt::WindowModal);
+        dialog_.setMinimumDuration(0);
+        dialog_.setAutoClose(false);
+        dialog_.setAutoReset(false);
+        // Beyond the int range the bar only shows the count.
+        const bool known = total > 0 && total <= std::size_t(std::numeric_limits<int>::max());
+        dialog_.setRange(0, known ? int(total) : 0);
+        dialog_.show();
+    }
+    void set_value(std::size_t done) override {
+        dialog_.setLabelText(
+            total_ > 0 ? QStringLiteral("Writing device files: %1 of %2").arg(done).arg(total_)
+                       : QStringLiteral("Writing device files: %1").arg(done));
+        if (dialog_.maximum() > 0) dialog_.setValue(int(done));
+        QCoreApplication::processEvents();
+    }
+    bool cancelled() const override { return dialog_.wasCanceled(); }
+
+private:
+    QProgressDialog dialog_;
+    std::size_t total_;
+};
+}  // namespace
+
+std::unique_ptr<Progress> Dialogs::progress(QWidget* parent, std::size_t total) {
+    return std::make_unique<ProgressDialog>(parent, total);
+}
+
+void Dialogs::open_url(const QUrl& url) {
+    QDesktopServices::openUrl(url);
+}
 
 bool Dialogs::open_folder(const QString& folder) {
 #ifdef Q_OS_WIN

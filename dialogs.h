@@ -4,8 +4,19 @@
 #include <QIcon>
 #include <QString>
 #include <QUrl>
+#include <cstddef>
+#include <memory>
 
 class QWidget;
+
+// A modal progress dialog with a Cancel button, open while it exists.
+class Progress {
+public:
+    virtual ~Progress() = default;
+    // Shows the count and lets the window handle the Cancel button.
+    virtual void set_value(std::size_t done) = 0;
+    virtual bool cancelled() const = 0;
+};
 
 // The window asks this object for every dialog, so tests can answer them without nested
 // event loops (a test double queues answers and records what was shown).
@@ -30,6 +41,8 @@ public:
                        const QString& rich_text);
     // Opens an address in the default browser; whether a browser started is not checked.
     virtual void open_url(const QUrl& url);
+    // A progress dialog over the window; total 0 when the number of devices is not known.
+    virtual std::unique_ptr<Progress> progress(QWidget* parent, std::size_t total);
     // Shows a folder in the desktop's file manager; false when no file manager could be
     // started. The folder is handed over as one argument, never through a shell.
     virtual bool open_folder(const QString& folder);

@@ -1,17 +1,19 @@
 // Window construction, status line, path selection, the password rule and the generation run.
 #include "mywindow.h"
 
+#include <QElapsedTimer>
 #include <QStringList>
 #include <exception>
 #include <iostream>
+#include <optional>
 
 #include "generate.h"
 #include "password.h"
 #include "ver1_document.h"
 
 namespace {
-const QString default_header = QString::fromUtf8(vn::default_xml_header.data(),
-                                                 int(vn::default_xml_header.size()));
+const QString default_header =
+    QString::fromUtf8(vn::default_xml_header.data(), int(vn::default_xml_header.size()));
 }  // namespace
 
 mywindow::mywindow(QWidget* /*parent*/, std::unique_ptr<Dialogs> dialogs)
@@ -96,13 +98,13 @@ void mywindow::clear_msg() {
 
 void mywindow::browse_config() {
     const bool ver1 = radioButton_ver1->isChecked();
-    template_ = dialogs_->open_file(
-        this,
-        ver1 ? QStringLiteral("Select the ver1 TXT configuration template")
-             : QStringLiteral("Select the ver2 XML configuration template"),
-        label_get_config->text(),
-        ver1 ? QStringLiteral("TXT ver1 config template (*.txt)")
-             : QStringLiteral("XML ver2 config template (*.xml)"));
+    template_ =
+        dialogs_->open_file(this,
+                            ver1 ? QStringLiteral("Select the ver1 TXT configuration template")
+                                 : QStringLiteral("Select the ver2 XML configuration template"),
+                            label_get_config->text(),
+                            ver1 ? QStringLiteral("TXT ver1 config template (*.txt)")
+                                 : QStringLiteral("XML ver2 config template (*.xml)"));
     label_get_config->setText(template_);
 }
 
@@ -114,9 +116,8 @@ void mywindow::browse_output() {
 }
 
 void mywindow::browse_csv() {
-    csv_filename =
-        dialogs_->open_file(this, QStringLiteral("Browse to select the CSV file"),
-                            label_get_csv->text(), QStringLiteral("CSV File (*.csv)"));
+    csv_filename = dialogs_->open_file(this, QStringLiteral("Browse to select the CSV file"),
+                                       label_get_csv->text(), QStringLiteral("CSV File (*.csv)"));
     label_get_csv->setText(csv_filename);
 }
 
@@ -158,30 +159,68 @@ void mywindow::run() {
 }
 
 namespace {
-// The window's side of a run: the status line, the report boxes.
+// The window's side of a run: the status line, the report boxes, and a progress dialog once
+// the run has been writing for a while.
 class WindowReporter : public vn::Reporter {
 public:
-    WindowReporter(mywindow& window, Dialogs& dialogs) : window_(window), dialogs_(dialogs) {}
+    WindowReporter(mywindow& window, Dialogs& dialogs, int progress_delay_ms,
+                   std::function<std::optional<std::size_t>()> count_devices)
+        : window_(window),
+          dialogs_(dialogs),
+          progress_delay_ms_(progress_delay_ms),
+          count_devices_(std::move(count_devices)) {
+        clock_.start();
+    }
     void error(const std::string& message) override { window_.error_msg(to_qstring(message)); }
     void report(const std::string& title, const std::string& text) override {
         dialogs_.critical(&window_, to_qstring(title), to_qstring(text));
     }
     void clear() override { window_.clear_msg(); }
+    void devices_expected(std::size_t count) override { total_ = count; }
+
+    void device_written(const std::filesystem::path&) override {
+        ++written_;
+        if (!progress_) {
+            if (clock_.elapsed() < progress_delay_ms_) return;
+            // Counted only now, so short runs never read their CSV settings file twice.
+            if (!total_ && count_devices_) total_ = count_devices_();
+            progress_ = dialogs_.progress(&window_, total_.value_or(0));
+        } else if (last_update_.isValid() && last_update_.elapsed() < 50) {
+            return;
+        }
+        last_update_.start();
+        progress_->set_value(written_);
+    }
+    bool cancel_requested() override { return progress_ && progress_->cancelled(); }
+
+    std::size_t written() const { return written_; }
+    void close_progress() { progress_.reset(); }
 
 private:
     mywindow& window_;
     Dialogs& dialogs_;
+    int progress_delay_ms_;
+    std::function<std::optional<std::size_t>()> count_devices_;
+    QElapsedTimer clock_;
+    QElapsedTimer last_update_;
+    std::optional<std::size_t> total_;
+    std::size_t written_ = 0;
+    std::unique_ptr<Progress> progress_;
 };
 }  // namespace
 
 void mywindow::generate(vn::OutputOptions& output,
-                        const std::function<vn::Outcome(vn::Reporter&)>& generator) {
+                        const std::function<vn::Outcome(vn::Reporter&)>& generator,
+                        const QString& csv_path) {
     output.output_folder = output_path.toStdString();
     output.header = xml_header.toStdString();
     output.encrypt = checkBox_to_encrypt->isChecked();
     if (output.encrypt) output.password = lineEdit_password->text().toStdString();
 
-    WindowReporter reporter(*this, *dialogs_);
+    std::function<std::optional<std::size_t>()> count_rows;
+    if (!csv_path.isEmpty())
+        count_rows = [path = csv_path.toStdString()] { return vn::count_csv_rows(path); };
+    WindowReporter reporter(*this, *dialogs_, progress_delay_ms, std::move(count_rows));
     vn::Outcome outcome = vn::Outcome::stopped;
     try {
         outcome = generator(reporter);
@@ -192,7 +231,12 @@ void mywindow::generate(vn::OutputOptions& output,
         error_msg(QString::fromUtf8(failure.what()));
     }
     vn::wipe(output.password);
+    reporter.close_progress();
     if (outcome == vn::Outcome::completed) completion_report();
+    if (outcome == vn::Outcome::cancelled)
+        warning_msg(QStringLiteral("The run was cancelled: %1 device files were written before "
+                                   "it stopped, each of them complete.")
+                        .arg(reporter.written()));
 }
 
 void mywindow::completion_report() {

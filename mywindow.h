@@ -43,6 +43,9 @@ public:
     QString csv_filename;
     int sign = 0;
 
+    // How long a run writes before its progress dialog appears.
+    int progress_delay_ms = 500;
+
 public slots:
     void run();
     void browse_config();
@@ -66,8 +69,10 @@ private:
     // Runs one generation under the failure convention: an unexpected failure's text goes to
     // standard output and to the status line; a completed run ends with the completion report.
     // The job's output options are filled from the window here and the password wiped after.
+    // With a CSV settings file, its rows are counted for the progress dialog of a long run.
     void generate(vn::OutputOptions& output,
-                  const std::function<vn::Outcome(vn::Reporter&)>& generator);
+                  const std::function<vn::Outcome(vn::Reporter&)>& generator,
+                  const QString& csv_path = QString());
     void set_start_fields();
     QString about_text() const;
     void completion_report();

@@ -41,17 +41,17 @@ void mywindow::encrypt_checked(int state) {
 }
 
 void mywindow::sequential_checked() {
-    for (QWidget* widget : std::initializer_list<QWidget*>{
-             label_starting_address, lineEdit_starting_address, label_units, lineEdit_units,
-             checkBox_increase_mac_by_2})
+    for (QWidget* widget :
+         std::initializer_list<QWidget*>{label_starting_address, lineEdit_starting_address,
+                                         label_units, lineEdit_units, checkBox_increase_mac_by_2})
         widget->setEnabled(true);
     textEdit_mac_list->setEnabled(false);
 }
 
 void mywindow::listing_checked() {
-    for (QWidget* widget : std::initializer_list<QWidget*>{
-             label_starting_address, lineEdit_starting_address, label_units, lineEdit_units,
-             checkBox_increase_mac_by_2})
+    for (QWidget* widget :
+         std::initializer_list<QWidget*>{label_starting_address, lineEdit_starting_address,
+                                         label_units, lineEdit_units, checkBox_increase_mac_by_2})
         widget->setEnabled(false);
     textEdit_mac_list->setEnabled(true);
 }
@@ -119,8 +119,8 @@ QString mywindow::about_text() const {
 }
 
 void mywindow::about() {
-    dialogs_->about(this, QIcon(QStringLiteral(":/img/company_logo.ico")),
-                    QStringLiteral("About"), about_text());
+    dialogs_->about(this, QIcon(QStringLiteral(":/img/company_logo.ico")), QStringLiteral("About"),
+                    about_text());
 }
 
 void mywindow::help() {

@@ -16,9 +16,10 @@ void mywindow::run_ver1() {
         vn::Ver1CsvJob job;
         job.template_path = template_.toStdString();
         job.csv_path = csv_filename.toStdString();
-        generate(job.output, [&](vn::Reporter& reporter) {
-            return vn::run_ver1_csv(job, sign, reporter);
-        });
+        generate(
+            job.output,
+            [&](vn::Reporter& reporter) { return vn::run_ver1_csv(job, sign, reporter); },
+            csv_filename);
         return;
     }
     vn::Ver1ManualJob job;
@@ -32,9 +33,8 @@ void mywindow::run_ver1() {
     job.starting_sip_id = lineEdit_starting_sip_id->text().toStdString();
     job.auth_id_prefix = lineEdit_auth_id_prefix->text().toStdString();
     job.starting_auth_id = lineEdit_starting_auth_id->text().toStdString();
-    generate(job.output, [&](vn::Reporter& reporter) {
-        return vn::run_ver1_manual(job, sign, reporter);
-    });
+    generate(job.output,
+             [&](vn::Reporter& reporter) { return vn::run_ver1_manual(job, sign, reporter); });
 }
 
 namespace {

@@ -6,7 +6,7 @@ void mywindow::run_ver2() {
     vn::Ver2Job job;
     job.template_path = template_.toStdString();
     job.csv_path = csv_filename.toStdString();
-    generate(job.output, [&](vn::Reporter& reporter) {
-        return vn::run_ver2(job, reporter);
-    });
+    generate(
+        job.output, [&](vn::Reporter& reporter) { return vn::run_ver2(job, reporter); },
+        csv_filename);
 }

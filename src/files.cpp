@@ -38,7 +38,9 @@ std::string ascii_lower(std::string_view text) {
     return lower;
 }
 
-std::string device_file_name(std::string_view mac) { return "cfg" + ascii_lower(mac) + ".xml"; }
+std::string device_file_name(std::string_view mac) {
+    return "cfg" + ascii_lower(mac) + ".xml";
+}
 
 fs::path device_file_path(const std::string& output_folder, std::string_view mac) {
     return path_from_utf8(output_folder + "/" + device_file_name(mac));
@@ -61,11 +63,15 @@ std::string with_line_endings(std::string_view text, std::string_view line_endin
     return out;
 }
 
-std::string quoted(const fs::path& path) { return "'" + path_to_utf8(path) + "'"; }
+std::string quoted(const fs::path& path) {
+    return "'" + path_to_utf8(path) + "'";
+}
 
 namespace {
 
-std::string reason(int error_number) { return std::strerror(error_number); }
+std::string reason(int error_number) {
+    return std::strerror(error_number);
+}
 
 std::FILE* open_file(const fs::path& path, const char* mode) {
 #ifdef _WIN32
@@ -80,7 +86,8 @@ std::FILE* open_file(const fs::path& path, const char* mode) {
 
 std::string read_file(const fs::path& file) {
     std::error_code ec;
-    if (fs::is_directory(file, ec)) throw Failure("cannot read " + quoted(file) + ": it is a folder");
+    if (fs::is_directory(file, ec))
+        throw Failure("cannot read " + quoted(file) + ": it is a folder");
     std::FILE* in = open_file(file, "rb");
     if (!in) throw Failure("cannot open " + quoted(file) + ": " + reason(errno));
     std::string bytes;
@@ -110,7 +117,9 @@ AtomicFile::AtomicFile(fs::path target) : target_(std::move(target)) {
     if (!file_) throw Failure("cannot write " + quoted(target_) + ": " + reason(errno));
 }
 
-AtomicFile::~AtomicFile() { discard(); }
+AtomicFile::~AtomicFile() {
+    discard();
+}
 
 void AtomicFile::discard() noexcept {
     if (file_) {

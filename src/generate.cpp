@@ -1,6 +1,7 @@
 // What every generation run does the same way for each device.
 #include "generate.h"
 
+#include "csv_settings.h"
 #include "enc.h"
 
 namespace vn {
@@ -14,9 +15,21 @@ std::string mac_file_name_problem(std::string_view mac) {
            "\" cannot name a device file: it holds a slash, a backslash or a NUL character.";
 }
 
-void finish_device(const OutputOptions& output, std::string_view mac, Reporter& reporter) {
+std::optional<std::size_t> count_csv_rows(const std::string& csv_path) {
+    try {
+        CsvSettingsReader reader(path_from_utf8(csv_path));
+        std::size_t rows = 0;
+        while (reader.next_row()) ++rows;
+        return rows;
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
+bool finish_device(const OutputOptions& output, std::string_view mac, Reporter& reporter) {
     if (output.encrypt) write_encrypted_copy(output.output_folder, mac, output.password);
     reporter.device_written(device_file_path(output.output_folder, mac));
+    return !reporter.cancel_requested();
 }
 
 }  // namespace vn

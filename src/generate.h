@@ -1,7 +1,9 @@
 // The generation runs: Ver 1 from a CSV settings file, Ver 1 from manual settings, Ver 2.
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -57,12 +59,16 @@ namespace msg {
 inline constexpr std::string_view no_csv_file = "Please set csv file.";
 }
 
+// The number of data rows of a CSV settings file, for progress shown before a run; nothing
+// when the file cannot be read to its end (the run itself then reports why).
+std::optional<std::size_t> count_csv_rows(const std::string& csv_path);
+
 // The status-line error for a MAC that cannot name a device file (a slash, a backslash or
 // a NUL would put the file elsewhere or cut its name short), or empty text when it can.
 std::string mac_file_name_problem(std::string_view mac);
 
 // After a device file is written: its encrypted copy when asked for, then the progress
-// report. Throws Failure.
-void finish_device(const OutputOptions& output, std::string_view mac, Reporter& reporter);
+// report. False when the user has asked to cancel the run. Throws Failure.
+bool finish_device(const OutputOptions& output, std::string_view mac, Reporter& reporter);
 
 }  // namespace vn

@@ -79,7 +79,7 @@ Outcome run_ver1_csv(const Ver1CsvJob& job, int& sign, Reporter& reporter) {
         }
         write_ver1_document(job.output.output_folder, mac, *table, job.output.header,
                             job.output.line_ending, document);
-        finish_device(job.output, mac, reporter);
+        if (!finish_device(job.output, mac, reporter)) return Outcome::cancelled;
     }
 
     reporter.clear();

@@ -72,14 +72,16 @@ public:
           output_(output),
           reporter_(reporter) {}
 
-    void write(std::string_view mac) {
+    // False when the user has asked to cancel after this device.
+    bool write(std::string_view mac) {
         set_p_value(table_, keys_.user_id, user_id_.value());
         set_p_value(table_, keys_.auth_id, auth_id_.value());
         write_ver1_document(output_.output_folder, mac, table_, output_.header, output_.line_ending,
                             buffer_);
-        finish_device(output_, mac, reporter_);
+        const bool go_on = finish_device(output_, mac, reporter_);
         user_id_.advance();
         auth_id_.advance();
+        return go_on;
     }
 
 private:
@@ -111,8 +113,9 @@ Outcome run_sequential(const Ver1ManualJob& job, DeviceWriter& devices, Reporter
 
     // The first device keeps the case typed; its successors are lower case.
     std::string mac = job.starting_address;
+    reporter.devices_expected(*units);
     for (unsigned device = 1;; ++device) {
-        devices.write(mac);
+        if (!devices.write(mac)) return Outcome::cancelled;
         if (device == *units) break;
         mac = mac_successor(mac, step);
     }
@@ -136,7 +139,9 @@ Outcome run_listing(const Ver1ManualJob& job, DeviceWriter& devices, Reporter& r
         }
         macs.push_back(std::move(mac));
     }
-    for (const std::string& mac : macs) devices.write(mac);
+    reporter.devices_expected(macs.size());
+    for (const std::string& mac : macs)
+        if (!devices.write(mac)) return Outcome::cancelled;
     return Outcome::completed;
 }
 

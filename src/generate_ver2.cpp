@@ -70,7 +70,7 @@ Outcome run_ver2(const Ver2Job& job, Reporter& reporter) {
         document.reindent();
         write_file_atomically(device_file_path(job.output.output_folder, mac),
                               document.serialise(job.output.line_ending));
-        finish_device(job.output, mac, reporter);
+        if (!finish_device(job.output, mac, reporter)) return Outcome::cancelled;
     }
     reporter.clear();
     return Outcome::completed;

@@ -25,14 +25,19 @@ public:
     virtual void report(const std::string& title, const std::string& text) = 0;
     // The status line is cleared.
     virtual void clear() = 0;
+    // The number of devices the run is about to write, when it is known beforehand.
+    virtual void devices_expected(std::size_t /*count*/) {}
     // A device file (and its copy, if any) is complete on disk.
     virtual void device_written(const std::filesystem::path& /*file*/) {}
+    // Asked after each device: true ends the run there, every file written so far complete.
+    virtual bool cancel_requested() { return false; }
 };
 
 // How a run ended when it did not throw.
 enum class Outcome {
     completed,  // every device written; the front end shows its completion report
     stopped,    // a check failed and has been reported through the Reporter
+    cancelled,  // the user cancelled after a device; its files are complete
 };
 
 }  // namespace vn

@@ -16,6 +16,19 @@ struct ShownDialog {
 };
 
 class FakeDialogs : public Dialogs {
+    class FakeProgress : public Progress {
+    public:
+        explicit FakeProgress(FakeDialogs& owner) : owner_(owner) {}
+        void set_value(std::size_t done) override { owner_.progress_values.push_back(done); }
+        bool cancelled() const override {
+            return owner_.cancel_at != 0 && !owner_.progress_values.empty() &&
+                   owner_.progress_values.back() >= owner_.cancel_at;
+        }
+
+    private:
+        FakeDialogs& owner_;
+    };
+
 public:
     QString open_file(QWidget* parent, const QString& title, const QString& start,
                       const QString& filter) override {
@@ -46,6 +59,11 @@ public:
                const QString& rich_text) override {
         shown.push_back({"about", title, rich_text, QString(), parent});
     }
+    // A progress dialog whose Cancel is pressed once the count reaches cancel_at.
+    std::unique_ptr<Progress> progress(QWidget* parent, std::size_t total) override {
+        shown.push_back({"progress", QString(), QString::number(total), QString(), parent});
+        return std::make_unique<FakeProgress>(*this);
+    }
     void open_url(const QUrl& url) override { opened_urls.push_back(url.toString()); }
     bool open_folder(const QString& folder) override {
         opened_folders.push_back(folder);
@@ -58,6 +76,8 @@ public:
     QStringList opened_urls;
     QStringList opened_folders;
     bool opener_starts = true;
+    std::vector<std::size_t> progress_values;
+    std::size_t cancel_at = 0;  // 0: never
 
 private:
     QString next_path() {

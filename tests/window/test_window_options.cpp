@@ -23,15 +23,16 @@ struct OptionState {
 
 std::ostream& operator<<(std::ostream& out, const OptionState& s) {
     return out << "pnumber " << s.pnumber_checked << s.pnumber_enabled << " palias "
-               << s.palias_checked << s.palias_enabled << " tab1 " << s.tab1_enabled
-               << " current " << s.current_tab << " password " << s.password_enabled
-               << " sequential " << s.sequential_inputs_enabled << " list "
-               << s.mac_list_enabled;
+               << s.palias_checked << s.palias_enabled << " tab1 " << s.tab1_enabled << " current "
+               << s.current_tab << " password " << s.password_enabled << " sequential "
+               << s.sequential_inputs_enabled << " list " << s.mac_list_enabled;
 }
 
 // Enabled in its own right: a disabled tab page disables its widgets too, which is not what
 // the handlers set.
-bool own_enabled(QWidget* widget) { return widget->isEnabledTo(widget->parentWidget()); }
+bool own_enabled(QWidget* widget) {
+    return widget->isEnabledTo(widget->parentWidget());
+}
 
 OptionState state_of(mywindow& w) {
     const bool sequential = own_enabled(w.label_starting_address);
@@ -58,7 +59,8 @@ TEST_F(WindowTest, ToggleSequencesKeepDependentWidgetsInStep) {
     };
     const Case cases[] = {
         {"nothing", [](mywindow&) {}, start_state},
-        {"ver2", [](mywindow& w) { w.radioButton_ver2->click(); },
+        {"ver2",
+         [](mywindow& w) { w.radioButton_ver2->click(); },
          {false, false, true, true, false, 0, false, true, false}},
         {"manual tab then ver2",
          [](mywindow& w) {
@@ -73,7 +75,8 @@ TEST_F(WindowTest, ToggleSequencesKeepDependentWidgetsInStep) {
          },
          start_state},
         {"ver1 clicked again", [](mywindow& w) { w.radioButton_ver1->click(); }, start_state},
-        {"encrypt", [](mywindow& w) { w.checkBox_to_encrypt->click(); },
+        {"encrypt",
+         [](mywindow& w) { w.checkBox_to_encrypt->click(); },
          {true, true, false, false, true, 0, true, true, false}},
         {"encrypt twice",
          [](mywindow& w) {
@@ -81,7 +84,8 @@ TEST_F(WindowTest, ToggleSequencesKeepDependentWidgetsInStep) {
              w.checkBox_to_encrypt->click();
          },
          start_state},
-        {"listing", [](mywindow& w) { w.radioButton_listing_mac->click(); },
+        {"listing",
+         [](mywindow& w) { w.radioButton_listing_mac->click(); },
          {true, true, false, false, true, 0, false, false, true}},
         {"listing then sequential",
          [](mywindow& w) {
@@ -197,16 +201,15 @@ TEST_F(WindowTest, ResetAllFieldsReturnsToTheStartState) {
     EXPECT_TRUE(window->radioButton_listing_mac->autoExclusive());
     EXPECT_FALSE(window->checkBox_to_encrypt->isChecked());
     EXPECT_FALSE(window->checkBox_increase_mac_by_2->isChecked());
-    for (QLineEdit* edit :
-         {window->lineEdit_password, window->lineEdit_starting_address,
-          window->lineEdit_sip_id_prefix, window->lineEdit_starting_sip_id,
-          window->lineEdit_auth_id_prefix, window->lineEdit_starting_auth_id})
+    for (QLineEdit* edit : {window->lineEdit_password, window->lineEdit_starting_address,
+                            window->lineEdit_sip_id_prefix, window->lineEdit_starting_sip_id,
+                            window->lineEdit_auth_id_prefix, window->lineEdit_starting_auth_id})
         EXPECT_TRUE(edit->text().isEmpty()) << edit->objectName().toStdString();
     EXPECT_EQ(window->lineEdit_units->text(), "1");
     EXPECT_TRUE(window->textEdit_mac_list->toPlainText().isEmpty());
-    for (QLabel* label : {window->label_get_config, window->label_get_output_path,
-                          window->label_get_csv, window->label_status_info,
-                          window->label_status_icon})
+    for (QLabel* label :
+         {window->label_get_config, window->label_get_output_path, window->label_get_csv,
+          window->label_status_info, window->label_status_icon})
         EXPECT_TRUE(label->text().isEmpty()) << label->objectName().toStdString();
     EXPECT_EQ(window->xml_header, "Vantrel XML Provisioning Configuration");
     EXPECT_TRUE(window->template_.isEmpty());
@@ -291,7 +294,8 @@ TEST_F(WindowTest, OpenXmlFolder) {
 
     dialogs->opener_starts = false;
     window->pushButton_broswe_output->click();
-    EXPECT_TRUE(status().startsWith("Error: Cannot open the output folder")) << status().toStdString();
+    EXPECT_TRUE(status().startsWith("Error: Cannot open the output folder"))
+        << status().toStdString();
 
     window->clear_msg();
     std::filesystem::remove(odd);
@@ -313,8 +317,8 @@ TEST(RealOpener, HandsTheFolderOverAsOneArgumentWithoutAShell) {
     const auto bin = work / "bin";
     std::filesystem::create_directory(bin);
     const auto record = work / "args.txt";
-    vn::test::write_bytes(bin / "xdg-open", "#!/bin/sh\nprintf '%s|' \"$#\" \"$@\" > '" +
-                                                record.string() + "'\n");
+    vn::test::write_bytes(bin / "xdg-open",
+                          "#!/bin/sh\nprintf '%s|' \"$#\" \"$@\" > '" + record.string() + "'\n");
     std::filesystem::permissions(bin / "xdg-open", std::filesystem::perms::owner_all);
     const QByteArray old_path = qgetenv("PATH");
     qputenv("PATH", QByteArray::fromStdString(bin.string()) + ":" + old_path);

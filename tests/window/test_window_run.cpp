@@ -29,8 +29,8 @@ TEST_F(WindowTest, StartsInTheStartState) {
     EXPECT_FALSE(window->lineEdit_password->isEnabled());
     EXPECT_FALSE(window->textEdit_mac_list->isEnabled());
     EXPECT_EQ(window->lineEdit_units->text(), "1");
-    for (QLabel* label : {window->label_get_config, window->label_get_output_path,
-                          window->label_get_csv})
+    for (QLabel* label :
+         {window->label_get_config, window->label_get_output_path, window->label_get_csv})
         EXPECT_EQ(label->frameStyle(), QFrame::Panel | QFrame::Sunken);
     EXPECT_TRUE(status().isEmpty());
     EXPECT_TRUE(status_icon().isEmpty());

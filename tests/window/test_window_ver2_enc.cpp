@@ -9,7 +9,9 @@ using vn::test::write_bytes;
 
 namespace {
 const QString examples = QStringLiteral(VN_EXAMPLES);
-QString q(const std::filesystem::path& path) { return QString::fromStdString(path.string()); }
+QString q(const std::filesystem::path& path) {
+    return QString::fromStdString(path.string());
+}
 }  // namespace
 
 TEST_F(WindowTest, Ver2RunWritesTheDeviceFiles) {
@@ -69,8 +71,7 @@ TEST_F(WindowTest, Ver2RowWithoutMacNamesItsRow) {
     EXPECT_EQ(status(),
               "Error: Row 3 in CSV file has no MAC address. Please add a MAC address for it and "
               "retry.");
-    EXPECT_EQ(vn::test::list_folder(work / "out"),
-              std::vector<std::string>{"cfg0a1b2c000001.xml"});
+    EXPECT_EQ(vn::test::list_folder(work / "out"), std::vector<std::string>{"cfg0a1b2c000001.xml"});
     EXPECT_TRUE(shown("information").empty());
 }
 
@@ -91,8 +92,8 @@ TEST_F(WindowTest, EncryptionWritesACopyOfEveryDeviceFile) {
              w.lineEdit_units->setText("3");
          },
          examples + "/template_ver1.txt", QString()},
-        {"ver2", [](mywindow& w) { w.radioButton_ver2->click(); },
-         examples + "/template_ver2.xml", examples + "/settings_ver2.csv"},
+        {"ver2", [](mywindow& w) { w.radioButton_ver2->click(); }, examples + "/template_ver2.xml",
+         examples + "/settings_ver2.csv"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

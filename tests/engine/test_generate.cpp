@@ -1,0 +1,122 @@
+// What every generation run shares: cancelling after a device, counting rows, MAC file names.
+#include <gtest/gtest.h>
+
+#include "generate.h"
+#include "test_util.h"
+
+using namespace vn;
+using vn::test::TempDir;
+using vn::test::write_bytes;
+
+namespace {
+OutputOptions into(const std::string& folder) {
+    OutputOptions output;
+    output.output_folder = folder;
+    return output;
+}
+
+// Asks to cancel once `limit` devices are written.
+class CancellingReporter : public test::RecordingReporter {
+public:
+    explicit CancellingReporter(std::size_t limit) : limit_(limit) {}
+    void devices_expected(std::size_t count) override { expected = count; }
+    bool cancel_requested() override { return written.size() >= limit_; }
+    std::optional<std::size_t> expected;
+
+private:
+    std::size_t limit_;
+};
+}  // namespace
+
+TEST(Generate, EveryRunStopsAfterTheDeviceInHandWhenCancelled) {
+    TempDir work;
+    write_bytes(work / "t.txt", "P35 = 1\n");
+    write_bytes(work / "t.xml",
+                "<vn_provision version=\"1\"><config version=\"2\"></config></vn_provision>");
+    write_bytes(work / "s.csv", "mac,P35\n0a1b2c000001,1\n0a1b2c000002,2\n0a1b2c000003,3\n");
+    const std::string out = (work / "out").string();
+    std::filesystem::create_directory(out);
+
+    struct Case {
+        const char* name;
+        std::function<Outcome(Reporter&)> run;
+        std::optional<std::size_t> expected;
+    };
+    int sign = 0;
+    const Case cases[] = {
+        {"ver1 csv",
+         [&](Reporter& r) {
+             return run_ver1_csv({(work / "t.txt").string(), (work / "s.csv").string(), into(out)},
+                                 sign, r);
+         },
+         std::nullopt},
+        {"ver1 sequential",
+         [&](Reporter& r) {
+             Ver1ManualJob job;
+             job.template_path = (work / "t.txt").string();
+             job.starting_address = "0a1b2c000001";
+             job.units = "3";
+             job.output.output_folder = out;
+             return run_ver1_manual(job, sign, r);
+         },
+         3},
+        {"ver1 listing",
+         [&](Reporter& r) {
+             Ver1ManualJob job;
+             job.template_path = (work / "t.txt").string();
+             job.sequential = false;
+             job.mac_list = "0a1b2c000001\n0a1b2c000002\n0a1b2c000003\n";
+             job.output.output_folder = out;
+             return run_ver1_manual(job, sign, r);
+         },
+         3},
+        {"ver2",
+         [&](Reporter& r) {
+             return run_ver2({(work / "t.xml").string(), (work / "s.csv").string(), into(out)}, r);
+         },
+         std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const auto& entry : std::filesystem::directory_iterator(out))
+            std::filesystem::remove(entry.path());
+        CancellingReporter reporter(2);
+        EXPECT_EQ(c.run(reporter), Outcome::cancelled);
+        EXPECT_EQ(reporter.written,
+                  (std::vector<std::string>{"cfg0a1b2c000001.xml", "cfg0a1b2c000002.xml"}));
+        EXPECT_EQ(test::list_folder(out), reporter.written);
+        EXPECT_EQ(reporter.expected, c.expected);
+    }
+}
+
+TEST(Generate, CountCsvRows) {
+    TempDir work;
+    struct Case {
+        const char* content;
+        std::optional<std::size_t> rows;
+    };
+    const Case cases[] = {
+        {"", 0},
+        {"mac\n", 0},
+        {"mac\n1\n\n2\n", 2},
+        {"mac,a\n1,\"two\nlines\"\n2,x\n", 2},
+        {"mac\n1\n\"never closed\n", std::nullopt},
+        {"mac\n1\n\xff\n", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.content);
+        write_bytes(work / "s.csv", c.content);
+        EXPECT_EQ(count_csv_rows((work / "s.csv").string()), c.rows);
+    }
+    EXPECT_EQ(count_csv_rows((work / "missing.csv").string()), std::nullopt);
+}
+
+TEST(Generate, MacsThatCannotNameADeviceFile) {
+    EXPECT_EQ(mac_file_name_problem("0a1b2c000001"), "");
+    EXPECT_EQ(mac_file_name_problem(" odd but fine "), "");
+    for (const std::string& mac :
+         std::vector<std::string>{"a/b", "a\\b", "../x", std::string("ab\0cd", 5)}) {
+        SCOPED_TRACE(mac);
+        EXPECT_NE(mac_file_name_problem(mac), "");
+    }
+}
