@@ -49,6 +49,12 @@ Outcome run_ver2(const Ver2Job& job, Reporter& reporter) {
             for (std::size_t column = 0; column < header.size(); ++column) {
                 const std::string_view field = csv.field(column);
                 if (header[column] == "mac") {
+                    // A NUL would cut the file name short: refused like a slash, before the
+                    // document (which cannot hold it either) sees it.
+                    if (field.find('\0') != std::string_view::npos) {
+                        reporter.error(mac_file_name_problem(field));
+                        return Outcome::stopped;
+                    }
                     mac = ascii_upper(field);
                     document.set_mac(field);
                 } else {

@@ -354,6 +354,8 @@ TEST_F(Ver2Run, RowChecksStopWithTheirMessage) {
          mac_file_name_problem("00/01"),
          {"cfg000000000001.xml"}},
         {"backslash in the MAC", "mac\n..\\x\n", mac_file_name_problem("..\\X"), {}},
+        {"NUL in the MAC", std::string("mac\nab\nc\0d\n", 11),
+         mac_file_name_problem(std::string("c\0d", 3)), {"cfgab.xml"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
@@ -425,7 +427,6 @@ TEST_F(Ver2Run, CharacterXmlDoesNotAllowFailsAndEarlierFilesStay) {
     };
     const Case cases[] = {
         {"control character in a field", "mac,a\nab,1\ncd,x\x01y\n", {"cfgab.xml"}},
-        {"NUL in the MAC", std::string("mac\nab\nc\0d\n", 11), {"cfgab.xml"}},
         {"control character in a new column's name", "mac,b\x1b\nab,1\n", {}},
     };
     for (const Case& c : cases) {
