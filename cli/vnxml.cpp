@@ -97,11 +97,10 @@ private:
     std::string& secret_;
 };
 
-using Generator = std::function<Outcome(const OutputOptions&, Reporter&)>;
-
 // A generating command after its flags are read: the password, the run, the closing line.
-int generate(const OutputFlags& flags, const Generator& run) {
-    OutputOptions output;
+// `output` is the job's own, so the password exists once and is wiped here.
+int generate(const OutputFlags& flags, OutputOptions& output,
+             const std::function<Outcome(Reporter&)>& run) {
     output.output_folder = flags.output;
     output.header = flags.header;
     output.encrypt = flags.encrypt;
@@ -118,7 +117,7 @@ int generate(const OutputFlags& flags, const Generator& run) {
     ProgressLine progress(!flags.quiet && stderr_is_terminal());
     ConsoleReporter reporter(progress, flags.verify ? &output.output_folder : nullptr,
                              &output.password);
-    const Outcome outcome = run(output, reporter);
+    const Outcome outcome = run(reporter);
     progress.erase();
     if (outcome != Outcome::completed) return exit_check_failed;
     if (!flags.quiet) {
@@ -234,6 +233,10 @@ int decrypt_copy(const DecryptFlags& flags) {
     // output never receives garbage.
     std::string plain;
     WipeOnExit wipe_plain(plain);
+    // Room for the whole text up front: growing would leave copies of it in freed memory.
+    std::error_code size_error;
+    const auto copy_size = std::filesystem::file_size(copy, size_error);
+    if (!size_error) plain.reserve(static_cast<std::size_t>(copy_size));
     decrypt_file(
         copy, [&](std::string_view piece) { plain.append(piece); }, password);
 #ifdef _WIN32
@@ -433,8 +436,7 @@ int run_program(int argc, char** argv) {
             Ver1CsvJob job;
             job.template_path = ver1_template;
             job.csv_path = csv_path;
-            return generate(ver1_output, [&](const OutputOptions& output, Reporter& reporter) {
-                job.output = output;
+            return generate(ver1_output, job.output, [&](Reporter& reporter) {
                 int sign = 0;
                 return run_ver1_csv(job, sign, reporter);
             });
@@ -452,8 +454,7 @@ int run_program(int argc, char** argv) {
         job.starting_sip_id = start_sip_id;
         job.auth_id_prefix = auth_id_prefix;
         job.starting_auth_id = start_auth_id;
-        return generate(ver1_output, [&](const OutputOptions& output, Reporter& reporter) {
-            job.output = output;
+        return generate(ver1_output, job.output, [&](Reporter& reporter) {
             int sign = 0;
             return run_ver1_manual(job, sign, reporter);
         });
@@ -462,10 +463,8 @@ int run_program(int argc, char** argv) {
         Ver2Job job;
         job.template_path = ver2_template;
         job.csv_path = ver2_csv;
-        return generate(ver2_output, [&](const OutputOptions& output, Reporter& reporter) {
-            job.output = output;
-            return run_ver2(job, reporter);
-        });
+        return generate(ver2_output, job.output,
+                        [&](Reporter& reporter) { return run_ver2(job, reporter); });
     }
     if (check_command->parsed()) return check(check_flags);
     return decrypt_copy(decrypt_flags);
