@@ -1,6 +1,7 @@
 // The command line's side of a run: messages on standard error, the progress line, --verify.
 #include "console.h"
 
+#include <csignal>
 #include <cstdio>
 #include <string_view>
 
@@ -42,6 +43,32 @@ void ProgressLine::erase() {
     std::fprintf(stderr, "\r%s\r", std::string(shown_length_, ' ').c_str());
     std::fflush(stderr);
     shown_length_ = 0;
+}
+
+namespace {
+volatile std::sig_atomic_t interrupted = 0;
+// A program started with Ctrl-C ignored (in the background of a script, under nohup) keeps
+// ignoring it.
+bool interrupt_ignored = false;
+
+extern "C" void on_interrupt(int) {
+    interrupted = 1;
+    std::signal(SIGINT, SIG_DFL);
+}
+}  // namespace
+
+InterruptToCancel::InterruptToCancel() {
+    interrupted = 0;
+    interrupt_ignored = std::signal(SIGINT, on_interrupt) == SIG_IGN;
+    if (interrupt_ignored) std::signal(SIGINT, SIG_IGN);
+}
+
+InterruptToCancel::~InterruptToCancel() {
+    std::signal(SIGINT, interrupt_ignored ? SIG_IGN : SIG_DFL);
+}
+
+bool InterruptToCancel::requested() {
+    return interrupted != 0;
 }
 
 void print_error(const std::string& message, ProgressLine* progress) {

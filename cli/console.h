@@ -14,9 +14,10 @@ namespace vn::cli {
 // Exit statuses of the program.
 enum ExitStatus : int {
     exit_done = 0,
-    exit_check_failed = 1,  // a check of the inputs failed; the message says which
-    exit_usage = 2,         // flags that do not fit together, no password source
-    exit_failure = 3,       // unexpected failure: file system, unreadable input
+    exit_check_failed = 1,   // a check of the inputs failed; the message says which
+    exit_usage = 2,          // flags that do not fit together, no password source
+    exit_failure = 3,        // unexpected failure: file system, unreadable input
+    exit_interrupted = 130,  // stopped by Ctrl-C, as shells report a program ended by SIGINT
 };
 
 // Flags that do not fit together; exits with exit_usage.
@@ -53,6 +54,18 @@ private:
     std::chrono::steady_clock::time_point last_{};
 };
 
+// Ctrl-C while it lives asks the run to stop after the device in hand, so every file on disk
+// is complete and no temporary file is left; a second Ctrl-C ends the program at once.
+class InterruptToCancel {
+public:
+    InterruptToCancel();
+    ~InterruptToCancel();
+    InterruptToCancel(const InterruptToCancel&) = delete;
+    InterruptToCancel& operator=(const InterruptToCancel&) = delete;
+
+    static bool requested();
+};
+
 // Prints "Error: " and the message, after erasing the progress line.
 void print_error(const std::string& message, ProgressLine* progress = nullptr);
 
@@ -69,6 +82,7 @@ public:
     void report(const std::string& title, const std::string& text) override;
     void clear() override {}
     void device_written(const std::filesystem::path& file) override;
+    bool cancel_requested() override { return InterruptToCancel::requested(); }
 
     std::size_t written() const { return written_; }
 

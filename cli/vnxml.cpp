@@ -117,8 +117,16 @@ int generate(const OutputFlags& flags, OutputOptions& output,
     ProgressLine progress(!flags.quiet && stderr_is_terminal());
     ConsoleReporter reporter(progress, flags.verify ? &output.output_folder : nullptr,
                              &output.password);
+    InterruptToCancel interrupt;
     const Outcome outcome = run(reporter);
     progress.erase();
+    if (outcome == Outcome::cancelled) {
+        std::fprintf(stderr,
+                     "The run was cancelled: %zu device files were written before it stopped, "
+                     "each of them complete.\n",
+                     reporter.written());
+        return exit_interrupted;
+    }
     if (outcome != Outcome::completed) return exit_check_failed;
     if (!flags.quiet) {
         const std::size_t count = reporter.written();

@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -46,8 +47,9 @@ struct Result {
 
 struct Launch {
     std::vector<std::string> args;
-    std::map<std::string, std::string> env;  // added to the environment
-    std::string input;                       // standard input
+    std::map<std::string, std::string> env;    // added to the environment
+    std::string input;                         // standard input
+    std::function<void(pid_t)> while_running;  // called once the program has started
 };
 
 // Runs vnxml in a new session (so it has no terminal to ask at), with VNXML_PASSWORD only
@@ -95,6 +97,8 @@ Result run_vnxml(const Launch& launch) {
         return result;
     }
 
+    if (launch.while_running) launch.while_running(pid);
+
     // Feed standard input and drain both outputs together, so no pipe fills up.
     std::size_t fed = 0;
     if (launch.input.empty()) {
@@ -139,7 +143,7 @@ Result run_vnxml(const Launch& launch) {
 }
 
 Result run_vnxml(std::vector<std::string> args, std::map<std::string, std::string> env = {}) {
-    return run_vnxml(Launch{std::move(args), std::move(env), {}});
+    return run_vnxml(Launch{std::move(args), std::move(env), {}, {}});
 }
 
 // Every file below a folder, by relative path, with its bytes.
@@ -249,7 +253,7 @@ TEST_F(VnxmlTest, WritesTheSameFilesAsTheEngine) {
         RecordingReporter reporter;
         ASSERT_EQ(c.engine(output, reporter), Outcome::completed);
 
-        Launch launch{c.args, {}, c.input};
+        Launch launch{c.args, {}, c.input, {}};
         launch.args.insert(launch.args.end(), {"--output", by_program.str()});
         const Result result = run_vnxml(launch);
         EXPECT_EQ(result.status, 0) << result.err;
@@ -549,6 +553,43 @@ TEST_F(VnxmlTest, ExitStatusAndMessageForEachFailureClass) {
         if (c.status != 0) {
             EXPECT_EQ(result.out, "");
         }
+    }
+}
+
+TEST_F(VnxmlTest, CtrlCStopsAfterACompleteDevice) {
+    TempDir out;
+    Launch launch{{"ver1", "--template", examples + "/template_ver1.txt", "--start-mac",
+                   "0a1b2c000001", "--units", "99999", "--output", out.str()},
+                  {},
+                  {},
+                  {}};
+    launch.while_running = [&](pid_t pid) {
+        // Once the first device file is there (or the program has ended), interrupt.
+        siginfo_t info{};
+        while (fs::is_empty(out.path())) {
+            info.si_pid = 0;
+            if (waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+                info.si_pid == pid)
+                break;
+            usleep(1000);
+        }
+        kill(pid, SIGINT);
+    };
+    const Result result = run_vnxml(launch);
+    EXPECT_EQ(result.status, 130);
+    const std::vector<std::string> files = list_folder(out.path());
+    EXPECT_GE(files.size(), 1u);
+    EXPECT_LT(files.size(), 99999u);
+    EXPECT_EQ(result.err, "The run was cancelled: " + std::to_string(files.size()) +
+                              " device files were written before it stopped, each of them "
+                              "complete.\n");
+    // No temporary file left, no file cut short.
+    for (const std::string& name : files) {
+        ASSERT_EQ(name.rfind("cfg", 0), 0u) << name;
+        ASSERT_EQ(name.substr(name.size() - 4), ".xml") << name;
+        const std::string bytes = read_bytes(out / name);
+        ASSERT_GE(bytes.size(), 16u) << name;
+        EXPECT_EQ(bytes.substr(bytes.size() - 16), "</vn_provision>\n") << name;
     }
 }
 
