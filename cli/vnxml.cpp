@@ -40,7 +40,8 @@ const char* const password_sources =
 
 const char* const exit_statuses =
     "Exit status: 0 done, 1 a check failed (the message says which), 2 usage error,\n"
-    "3 unexpected failure (a file that cannot be read or written).";
+    "3 unexpected failure (a file that cannot be read or written). Ctrl-C stops a run after\n"
+    "the device in hand, every file complete, with 130.";
 
 // The flags that every generating command has.
 struct OutputFlags {
