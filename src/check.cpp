@@ -249,22 +249,13 @@ private:
             while (csv->next_row()) {
                 const std::size_t row = csv->row_number();
                 ++summary_.rows;
-                if (summary_.rows == 1 && !has_mac)
-                    problem(Topic::no_mac_column,
-                            "the CSV settings file has no column named exactly \"mac\", so "
-                            "row " +
-                                std::to_string(row) +
-                                " and every later row have no MAC "
-                                "address" +
-                                (mac_behind_mark ? std::string("; its first column is \"mac\" "
-                                                               "behind a byte-order mark, and "
-                                                               "its MACs are checked as if the "
-                                                               "mark were gone")
-                                                 : std::string()));
+                if (summary_.rows == 1 && !has_mac) no_mac_column(row, mac_behind_mark);
                 for (const std::size_t column : columns) {
-                    const std::string what =
-                        row_prefix(row) + "the value in column " + quoted_text(header[column]);
-                    if (std::string reason = xml_text_problem(csv->field(column), what);
+                    const std::string_view field = csv->field(column);
+                    if (!may_hold_non_xml_character(field)) continue;
+                    if (std::string reason =
+                            xml_text_problem(field, row_prefix(row) + "the value in column " +
+                                                        quoted_text(header[column]));
                         !reason.empty())
                         problem(Topic::xml_value, std::move(reason));
                 }
@@ -277,8 +268,17 @@ private:
         }
         if (summary_.rows == 0)
             note(Topic::no_rows,
-                 "the CSV settings file has no data rows, so no device file "
-                 "would be written");
+                 "the CSV settings file has no data rows, so no device file would be written");
+    }
+
+    void no_mac_column(std::size_t first_row, bool mac_behind_mark) {
+        std::string text = "the CSV settings file has no column named exactly \"mac\", so row " +
+                           std::to_string(first_row) + " and every later row have no MAC address";
+        if (mac_behind_mark)
+            text +=
+                "; its first column is \"mac\" behind a byte-order mark, and its MACs are "
+                "checked as if the mark were gone";
+        problem(Topic::no_mac_column, std::move(text));
     }
 
     // Findings of the header row; returns the columns whose values are checked (each name
