@@ -20,6 +20,7 @@
 #include "mac.h"
 #include "report.h"
 #include "txt_template.h"
+#include "ver1_document.h"
 #include "ver2_document.h"
 #include "xml_template.h"
 
@@ -75,11 +76,6 @@ bool all_hex(std::string_view text) {
 
 // The same rule as the Ver 1 run applies to the CSV header: every column but "mac" becomes
 // an element of the device file.
-bool is_xml_element_name(const std::string& name) {
-    if (name.empty() || name.find('\0') != std::string::npos) return false;
-    return xmlValidateName(reinterpret_cast<const xmlChar*>(name.c_str()), 0) == 0;
-}
-
 // Bytes that may make a value one XML cannot hold: control characters other than tab, LF and
 // CR, and anything beyond ASCII (U+FFFE and U+FFFF); only such values go to the full check.
 bool may_hold_non_xml_character(std::string_view text) {

@@ -1,6 +1,4 @@
 // The Ver 1 run from a CSV settings file: one device file per row, values merged into the table.
-#include <libxml/tree.h>
-
 #include <string>
 #include <vector>
 
@@ -13,13 +11,6 @@
 namespace vn {
 
 namespace {
-
-// Every column but "mac" becomes an element of the device file, so its name must be one an
-// XML reader accepts; otherwise every device file of the run would be unreadable.
-bool is_xml_element_name(const std::string& name) {
-    if (name.empty() || name.find('\0') != std::string::npos) return false;
-    return xmlValidateName(reinterpret_cast<const xmlChar*>(name.c_str()), 0) == 0;
-}
 
 std::string shown(const std::string& name) {
     std::string text;

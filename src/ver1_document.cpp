@@ -1,9 +1,16 @@
 // Ver 1 device files: putting one setting into the table and writing the fixed layout.
 #include "ver1_document.h"
 
+#include <libxml/tree.h>
+
 #include "files.h"
 
 namespace vn {
+
+bool is_xml_element_name(const std::string& name) {
+    if (name.empty() || name.find('\0') != std::string::npos) return false;
+    return xmlValidateName(reinterpret_cast<const xmlChar*>(name.c_str()), 0) == 0;
+}
 
 void set_p_value(PValues& table, const std::string& key, const std::string& text) {
     const auto found = table.first_line_.find(key);

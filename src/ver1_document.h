@@ -11,6 +11,10 @@ namespace vn {
 // The header comment's text when the header is empty.
 inline constexpr std::string_view default_xml_header = "Vantrel XML Provisioning Configuration";
 
+// Every CSV column but "mac" becomes an element of a Ver 1 device file, so its name must be
+// one an XML reader accepts.
+bool is_xml_element_name(const std::string& name);
+
 // Puts one setting into the table: the first line entry holding the key gets the text;
 // without one, a new entry holding only the key is appended under the next line number.
 void set_p_value(PValues& table, const std::string& key, const std::string& text);
