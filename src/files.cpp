@@ -105,9 +105,13 @@ AtomicFile::AtomicFile(fs::path target) : target_(std::move(target)) {
     static thread_local std::mt19937_64 random{std::random_device{}()};
     const fs::path folder = target_.parent_path();
     std::error_code ec;
-    if (!folder.empty() && !fs::is_directory(folder, ec))
-        throw Failure("cannot write " + quoted(target_) + ": the folder " + quoted(folder) +
-                      " does not exist");
+    if (!folder.empty() && !fs::is_directory(folder, ec)) {
+        // A file where the output folder should be is a different fix from a missing folder.
+        const bool something_else = fs::exists(fs::symlink_status(folder, ec));
+        throw Failure("cannot write " + quoted(target_) + ": " +
+                      (something_else ? quoted(folder) + " is not a folder"
+                                      : "the folder " + quoted(folder) + " does not exist"));
+    }
     for (int attempt = 0; attempt < 100 && !file_; ++attempt) {
         const std::string suffix = ".tmp" + std::to_string(random() % 1000000000);
         temporary_ = folder / path_from_utf8("." + path_to_utf8(target_.filename()) + suffix);
