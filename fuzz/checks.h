@@ -1,0 +1,230 @@
+// What each fuzz target checks on one input; the regression tests run the same checks.
+#pragma once
+
+#include <algorithm>
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "csv_settings.h"
+#include "report.h"
+#include "txt_template.h"
+#include "ver1_document.h"
+#include "ver2_document.h"
+#include "xml_template.h"
+
+namespace vn::fuzz {
+
+// Each check returns what broke, or empty text when the input was handled soundly. An input
+// that the program rejects with a Failure or a report is handled soundly; a crash, a leak,
+// undefined behaviour or an exception of any other kind is a finding in itself.
+
+// Counts what a run would have shown to its user.
+class CountingReporter : public Reporter {
+public:
+    void error(const std::string&) override { ++errors; }
+    void report(const std::string&, const std::string&) override { ++reports; }
+    void clear() override {}
+    int errors = 0;
+    int reports = 0;
+};
+
+inline bool is_utf8(std::string_view text) {
+    return first_invalid_utf8(text) == std::string_view::npos;
+}
+
+// --- CSV settings file -------------------------------------------------------------------
+
+// Everything a reader gives for one input, to compare readers that scan in different pieces.
+struct CsvOutcome {
+    std::vector<std::string> header;
+    std::size_t mac_column = CsvSettingsReader::npos;
+    std::vector<std::size_t> row_numbers;
+    std::vector<std::vector<std::string>> rows;  // the field of every header column
+    std::vector<std::string> macs;
+    std::string failure;
+
+    bool operator==(const CsvOutcome& other) const {
+        return header == other.header && mac_column == other.mac_column &&
+               row_numbers == other.row_numbers && rows == other.rows && macs == other.macs &&
+               failure == other.failure;
+    }
+};
+
+inline CsvOutcome read_csv(std::string_view bytes, std::size_t piece) {
+    CsvOutcome out;
+    try {
+        CsvSettingsReader reader(bytes, "settings.csv", piece);
+        out.header = reader.header();
+        out.mac_column = reader.mac_column();
+        while (reader.next_row()) {
+            out.row_numbers.push_back(reader.row_number());
+            std::vector<std::string> fields;
+            for (std::size_t column = 0; column < out.header.size(); ++column)
+                fields.emplace_back(reader.field(column));
+            out.rows.push_back(std::move(fields));
+            out.macs.emplace_back(reader.mac());
+        }
+    } catch (const Failure& failure) {
+        out.failure = failure.what();
+    }
+    return out;
+}
+
+inline std::string check_csv(std::string_view input) {
+    const CsvOutcome whole = read_csv(input, CsvSettingsReader::default_buffer_bytes);
+
+    if (!whole.failure.empty() && whole.failure.find("'settings.csv'") == std::string::npos)
+        return "a failure that does not name the file: " + whole.failure;
+    for (const std::string& name : whole.header)
+        if (!is_utf8(name)) return "a column name that is not UTF-8 was accepted";
+    if (whole.mac_column != CsvSettingsReader::npos) {
+        if (whole.mac_column >= whole.header.size() || whole.header[whole.mac_column] != "mac")
+            return "the MAC column is not a column named mac";
+        for (std::size_t i = whole.mac_column + 1; i < whole.header.size(); ++i)
+            if (whole.header[i] == "mac") return "the MAC column is not the later one";
+    } else if (std::find(whole.header.begin(), whole.header.end(), "mac") != whole.header.end()) {
+        return "a column named mac was not found";
+    }
+    std::size_t previous = 1;
+    for (std::size_t r = 0; r < whole.rows.size(); ++r) {
+        if (whole.row_numbers[r] <= previous) return "row numbers do not increase";
+        previous = whole.row_numbers[r];
+        for (const std::string& field : whole.rows[r])
+            if (!is_utf8(field)) return "a field that is not UTF-8 was accepted";
+        const std::string expected_mac = whole.mac_column == CsvSettingsReader::npos
+                                             ? std::string()
+                                             : whole.rows[r][whole.mac_column];
+        if (whole.macs[r] != expected_mac) return "mac() differs from the mac column's field";
+    }
+
+    // Where the read buffer ends must change nothing.
+    for (const std::size_t piece : {std::size_t{1}, std::size_t{2}, std::size_t{3}, std::size_t{7}})
+        if (!(read_csv(input, piece) == whole))
+            return "reading in pieces of " + std::to_string(piece) +
+                   " bytes gives another result than reading all at once";
+    return {};
+}
+
+// --- TXT template ------------------------------------------------------------------------
+
+// Lines end at LF, CR LF or a lone CR; a last line without a line end counts too.
+inline std::size_t count_txt_lines(std::string_view bytes) {
+    std::size_t lines = 0;
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        if (bytes[i] == '\n' || bytes[i] == '\r') {
+            ++lines;
+            if (bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') ++i;
+        } else if (i + 1 == bytes.size()) {
+            ++lines;
+        }
+    }
+    return lines;
+}
+
+inline bool is_p_name(std::string_view key) {
+    if (key.size() < 2 || key.size() > 6 || key[0] != 'P') return false;
+    return std::all_of(key.begin() + 1, key.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+inline std::string check_txt(std::string_view input) {
+    const int start_sign = static_cast<int>(input.size() % 4);
+    int sign = start_sign;
+    CountingReporter reporter;
+    std::optional<PValues> table = read_txt_template(input, sign, reporter);
+    if (sign != start_sign && (sign < 1 || sign > 3)) return "sign out of range";
+    if (!table) {
+        if (reporter.reports == 0) return "the run stopped without telling the user why";
+        return {};
+    }
+    if (reporter.reports != 0 || reporter.errors != 0) return "a report, yet a table";
+    if (table->size() != count_txt_lines(input)) return "not one table entry per line";
+    for (const LineEntry& entry : table->entries()) {
+        if (!entry.key.empty() && entry.key != "comment" && entry.key != "blank" &&
+            !is_p_name(entry.key))
+            return "a key that is no P name: " + entry.key;
+        if (entry.key == "blank" && !entry.text.empty()) return "a blank line with text";
+        if (!is_utf8(entry.text)) return "text that is not UTF-8 was accepted";
+        if (is_p_name(entry.key) && entry.text.find_first_of("<>'\"") != std::string::npos)
+            return "a P value that is not escaped";
+    }
+
+    // A run then puts CSV values into the table and writes each device's text.
+    const std::size_t lines = table->size();
+    const std::string before = ver1_document("0A1B2C000001", *table, "");
+    set_p_value(*table, "P35", xml_escape("2001 & <x>"));
+    set_p_value(*table, "P99999", "new");
+    set_p_value(*table, "P99999", "again");
+    const std::string after = ver1_document("0a1b2c000002", *table, "");
+    if (table->size() !=
+        lines + (table->find("P99999") > lines ? 1 : 0) + (table->find("P35") > lines ? 1 : 0))
+        return "set_p_value appended an entry that was already there";
+    if (after.find("<P99999>again</P99999>") == std::string::npos ||
+        before.rfind("</config>\n</vn_provision>\n") + 26 != before.size())
+        return "the device text lacks a setting or its closing lines";
+    return {};
+}
+
+// --- Ver 2 template, one row of edits, re-indentation and serialisation ---------------------
+
+// The input is the template, then optionally a NUL byte and a CSV settings file whose rows
+// are the devices; without one, a small settings file with a known and a new alias is used.
+inline std::pair<std::string_view, std::string_view> split_ver2_input(std::string_view input) {
+    static constexpr std::string_view default_settings =
+        "mac,account.1.name,new.alias\n0a1b2c000001,x<&y,v\n0a1b2c000002,,w\n";
+    const std::size_t nul = input.find('\0');
+    if (nul == std::string_view::npos) return {input, default_settings};
+    return {input.substr(0, nul), input.substr(nul + 1)};
+}
+
+inline std::string check_ver2(std::string_view input) {
+    const auto [template_bytes, settings] = split_ver2_input(input);
+
+    const XmlTemplateCheck verdict = validate_xml_template_text(template_bytes);
+    if (!verdict.valid) return verdict.error.empty() ? "rejected without a report" : "";
+    ParsedXml parsed = parse_xml_template(template_bytes);
+    if (!parsed.doc) return "the template check passed a template that cannot be read";
+    if (!structure_problem(*parsed.doc).empty()) return {};
+
+    Ver2Document document(std::move(parsed.doc), "");
+    std::optional<CsvSettingsReader> csv;
+    try {
+        csv.emplace(settings, "settings.csv", 64);
+    } catch (const Failure&) {
+        return {};
+    }
+    const std::vector<std::string>& header = csv->header();
+    for (int row = 0; row < 3; ++row) {
+        try {
+            if (!csv->next_row()) break;
+            document.start_row();
+            for (std::size_t column = 0; column < header.size(); ++column) {
+                if (header[column] == "mac")
+                    document.set_mac(csv->field(column));
+                else
+                    document.set_item(header[column], csv->field(column));
+            }
+        } catch (const Failure&) {
+            return {};  // the run ends there, with its message, before the file is written
+        }
+        document.reindent();
+        const std::string device_file = document.serialise("\n");
+
+        if (!is_utf8(device_file)) return "a device file that is not UTF-8";
+        ParsedXml again = parse_xml_template(device_file);
+        if (!again.doc) return "a device file that is not well-formed XML: " + again.error;
+        if (const std::string problem = structure_problem(*again.doc); !problem.empty())
+            return "a device file that fails the structure checks: " + problem;
+        if (!validate_xml_template_text(device_file).valid)
+            return "a device file with duplicate item names";
+        reindent(*again.doc);
+        if (serialise_ver2(*again.doc, "\n") != device_file)
+            return "a device file that changes when it is read and written again";
+    }
+    return {};
+}
+
+}  // namespace vn::fuzz
