@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "bad_input_doc.h"
 #include "enc.h"
 #include "files.h"
 #include "generate.h"
@@ -134,21 +135,22 @@ void expect_as_before(const fs::path& file, bool had_old, const std::string& old
     }
 }
 
+// Each device file and copy takes two memory pages, an older file one. With 16 pages and
+// older files of the last three devices the disk fills while the third copy is written; with
+// 19 pages and older files of every device, while the second device file replaces its older
+// version.
+struct Disk {
+    const char* name;
+    long pages;
+    std::size_t first_old;  // devices from here on have files from an earlier run
+    const char* fails_on;   // the file that does not fit: "copy" or "device file"
+};
+const Disk disks[] = {
+    {"full while a new file is written", 16, 5, "copy"},
+    {"full while an older file is replaced", 19, 0, "device file"},
+};
+
 TEST(FullDisk, EarlierDevicesStayCompleteAndNothingIsHalfWritten) {
-    // Each device file and copy takes two memory pages, an older file one. With 16 pages and
-    // older files of the last three devices the disk fills while the third copy is written;
-    // with 19 pages and older files of every device, while the second device file replaces
-    // its older version.
-    struct Disk {
-        const char* name;
-        long pages;
-        std::size_t first_old;  // devices from here on have files from an earlier run
-        const char* fails_on;   // the file that does not fit: "copy" or "device file"
-    };
-    const Disk disks[] = {
-        {"full while a new file is written", 16, 5, "copy"},
-        {"full while an older file is replaced", 19, 0, "device file"},
-    };
     const std::string old_file = "old device file\n";
     const std::string old_copy = "old encrypted copy";
 
@@ -240,44 +242,49 @@ private:
     std::function<void()> act_;
 };
 
-TEST(OutputFolderFault, BetweenTwoDevicesTheRunStopsWithTheFirstComplete) {
-    const bool root = geteuid() == 0;
-    struct Fault {
-        const char* name;
-        // Changes the folder; returns the reason the second device's file cannot be written.
-        std::function<std::string(const fs::path& out, std::optional<ScopedMount>& mount)> act;
-        // What is where the folder was afterwards: the first device's files, nothing, or
-        // the file that replaced the folder, unchanged.
-        enum { first_device, nothing, the_file } left;
-    };
-    const Fault faults[] = {
-        {"made read-only",
-         [root](const fs::path& out, std::optional<ScopedMount>& mount) {
-             // Root writes into any folder whatever its permissions: a read-only mount of the
-             // folder over itself stops root too.
-             if (root) {
-                 mount.emplace(ScopedMount::read_only(out));
-                 return mount->ok() ? "Read-only file system" : "(" + mount->reason() + ")";
-             }
-             fs::permissions(out, fs::perms::owner_read | fs::perms::owner_exec);
-             return std::string("Permission denied");
-         },
-         Fault::first_device},
-        {"removed",
-         [](const fs::path& out, std::optional<ScopedMount>&) {
-             fs::remove_all(out);
-             return "the folder " + quoted(out) + " does not exist";
-         },
-         Fault::nothing},
-        {"replaced by a file",
-         [](const fs::path& out, std::optional<ScopedMount>&) {
-             fs::remove_all(out);
-             write_bytes(out, "a file where the folder was\n");
-             return quoted(out) + " is not a folder";
-         },
-         Fault::the_file},
-    };
+struct Fault {
+    const char* name;
+    // Changes the folder; returns the reason the second device's file cannot be written.
+    std::function<std::string(const fs::path& out, std::optional<ScopedMount>& mount)> act;
+    // What is where the folder was afterwards: the first device's files, nothing, or the file
+    // that replaced the folder, unchanged.
+    enum { first_device, nothing, the_file } left;
+};
+const Fault faults[] = {
+    {"made read-only",
+     [](const fs::path& out, std::optional<ScopedMount>& mount) {
+         // Root writes into any folder whatever its permissions: a read-only mount of the
+         // folder over itself stops root too.
+         if (geteuid() == 0) {
+             mount.emplace(ScopedMount::read_only(out));
+             return mount->ok() ? "Read-only file system" : "(" + mount->reason() + ")";
+         }
+         fs::permissions(out, fs::perms::owner_read | fs::perms::owner_exec);
+         return std::string("Permission denied");
+     },
+     Fault::first_device},
+    {"removed",
+     [](const fs::path& out, std::optional<ScopedMount>&) {
+         fs::remove_all(out);
+         return "the folder " + quoted(out) + " does not exist";
+     },
+     Fault::nothing},
+    {"replaced by a file",
+     [](const fs::path& out, std::optional<ScopedMount>&) {
+         fs::remove_all(out);
+         write_bytes(out, "a file where the folder was\n");
+         return quoted(out) + " is not a folder";
+     },
+     Fault::the_file},
+};
 
+TEST(OutputFolderFault, BetweenTwoDevicesTheRunStopsWithTheFirstComplete) {
+    if (geteuid() == 0) {
+        TempDir probe;
+        const ScopedMount mount = ScopedMount::read_only(probe.path());
+        if (!mount.ok())
+            GTEST_SKIP() << "a read-only folder for root needs a mount: " << mount.reason();
+    }
     TempDir work;
     write_inputs(work.path());
     for (const Generator& generator : generators) {
@@ -375,8 +382,8 @@ const std::string xml_failed =
 struct BadFileCase {
     const char* name;
     Role role;
-    const char* defect;  // "folder", "empty", "read error", "no permission"
-    std::string told;    // with {file}
+    const char* test;  // the test that tries it: IsAFolder, IsEmpty, CannotBeRead, ...
+    std::string told;  // with {file}
     std::vector<std::string> written;
 };
 
@@ -384,53 +391,53 @@ const std::vector<std::string> nothing;
 const std::vector<std::string> first_device = {"cfg0a1b2c000001.xml"};
 
 const BadFileCase bad_file_cases[] = {
-    {"TXT template is a folder", Role::txt_template, "folder",
+    {"TXT template is a folder", Role::txt_template, "IsAFolder",
      "failure: cannot read {file}: it is a folder", nothing},
-    {"TXT template is empty", Role::txt_template, "empty", "completed", {}},
-    {"TXT template cannot be read", Role::txt_template, "read error",
+    {"TXT template is empty", Role::txt_template, "IsEmpty", "completed", {}},
+    {"TXT template cannot be read", Role::txt_template, "CannotBeRead",
      "failure: cannot read {file}: Input/output error", nothing},
-    {"TXT template without read permission", Role::txt_template, "no permission",
+    {"TXT template without read permission", Role::txt_template, "HasNoReadPermission",
      "failure: cannot open {file}: Permission denied", nothing},
-    {"CSV settings file of a Ver 1 run is a folder", Role::ver1_csv, "folder",
+    {"CSV settings file of a Ver 1 run is a folder", Role::ver1_csv, "IsAFolder",
      "failure: cannot open {file}: it is a folder", nothing},
-    {"CSV settings file of a Ver 1 run is empty", Role::ver1_csv, "empty", "completed", nothing},
-    {"CSV settings file of a Ver 1 run cannot be read", Role::ver1_csv, "read error",
+    {"CSV settings file of a Ver 1 run is empty", Role::ver1_csv, "IsEmpty", "completed", nothing},
+    {"CSV settings file of a Ver 1 run cannot be read", Role::ver1_csv, "CannotBeRead",
      "failure: cannot read {file}: Input/output error", nothing},
-    {"CSV settings file of a Ver 1 run without read permission", Role::ver1_csv, "no permission",
-     "failure: cannot open {file}: Permission denied", nothing},
-    {"XML template is a folder", Role::xml_template, "folder",
+    {"CSV settings file of a Ver 1 run without read permission", Role::ver1_csv,
+     "HasNoReadPermission", "failure: cannot open {file}: Permission denied", nothing},
+    {"XML template is a folder", Role::xml_template, "IsAFolder",
      xml_read_report + "cannot read {file}: it is a folder\n" + xml_failed, nothing},
-    {"XML template is empty", Role::xml_template, "empty",
+    {"XML template is empty", Role::xml_template, "IsEmpty",
      "report: Error: XML Template Validation Failed\nXML format error in template file:\n\n"
      "line 1, column 1: Document is empty\n\nPlease check if the XML file is well-formed.\n" +
          xml_failed,
      nothing},
-    {"XML template cannot be read", Role::xml_template, "read error",
+    {"XML template cannot be read", Role::xml_template, "CannotBeRead",
      xml_read_report + "cannot read {file}: Input/output error\n" + xml_failed, nothing},
-    {"XML template without read permission", Role::xml_template, "no permission",
+    {"XML template without read permission", Role::xml_template, "HasNoReadPermission",
      xml_read_report + "cannot open {file}: Permission denied\n" + xml_failed, nothing},
-    {"CSV settings file of a Ver 2 run is a folder", Role::ver2_csv, "folder",
+    {"CSV settings file of a Ver 2 run is a folder", Role::ver2_csv, "IsAFolder",
      "failure: cannot open {file}: it is a folder", nothing},
-    {"CSV settings file of a Ver 2 run is empty", Role::ver2_csv, "empty", "completed", nothing},
-    {"CSV settings file of a Ver 2 run cannot be read", Role::ver2_csv, "read error",
+    {"CSV settings file of a Ver 2 run is empty", Role::ver2_csv, "IsEmpty", "completed", nothing},
+    {"CSV settings file of a Ver 2 run cannot be read", Role::ver2_csv, "CannotBeRead",
      "failure: cannot read {file}: Input/output error", nothing},
-    {"CSV settings file of a Ver 2 run without read permission", Role::ver2_csv, "no permission",
-     "failure: cannot open {file}: Permission denied", nothing},
+    {"CSV settings file of a Ver 2 run without read permission", Role::ver2_csv,
+     "HasNoReadPermission", "failure: cannot open {file}: Permission denied", nothing},
 };
 
-// Runs every case of one defect; `bad_file` makes the bad file in `work`.
-void run_bad_file_cases(const std::string& defect,
-                        const std::function<fs::path(const fs::path& work)>& bad_file) {
+// Runs every case of the current test; `bad_file` makes the bad file in `work`.
+void run_bad_file_cases(const std::function<fs::path(const fs::path& work)>& bad_file) {
+    const std::string test = ::testing::UnitTest::GetInstance()->current_test_info()->name();
     TempDir work;
     write_inputs(work.path());
     for (const BadFileCase& c : bad_file_cases) {
-        if (c.defect != defect) continue;
+        if (c.test != test) continue;
         SCOPED_TRACE(c.name);
         TempDir out;
         const fs::path bad = bad_file(work.path());
         const Told told = run_with(c.role, bad, work.path(), out.path());
         EXPECT_EQ(told.text, with_file(c.told, bad));
-        if (c.role == Role::txt_template && defect == "empty") {
+        if (c.role == Role::txt_template && test == "IsEmpty") {
             // An empty template has no settings: each device file holds the CSV's columns.
             ASSERT_EQ(told.written.size(), macs.size());
             EXPECT_EQ(read_bytes(out / told.written[0]),
@@ -446,14 +453,14 @@ void run_bad_file_cases(const std::string& defect,
 }
 
 TEST(BadInputFile, IsAFolder) {
-    run_bad_file_cases("folder", [](const fs::path& work) {
+    run_bad_file_cases([](const fs::path& work) {
         fs::create_directories(work / "folder");
         return work / "folder";
     });
 }
 
 TEST(BadInputFile, IsEmpty) {
-    run_bad_file_cases("empty", [](const fs::path& work) {
+    run_bad_file_cases([](const fs::path& work) {
         write_bytes(work / "empty", "");
         return work / "empty";
     });
@@ -463,16 +470,31 @@ TEST(BadInputFile, CannotBeRead) {
     // The kernel refuses to read this file from its start: a read error on every machine.
     const fs::path unreadable = "/proc/self/mem";
     if (!fs::exists(unreadable)) GTEST_SKIP() << "no /proc/self/mem on this system";
-    run_bad_file_cases("read error", [&](const fs::path&) { return unreadable; });
+    run_bad_file_cases([&](const fs::path&) { return unreadable; });
 }
 
 TEST(BadInputFile, HasNoReadPermission) {
     if (geteuid() == 0) GTEST_SKIP() << "root reads files whatever their permissions";
-    run_bad_file_cases("no permission", [](const fs::path& work) {
+    run_bad_file_cases([](const fs::path& work) {
         write_bytes(work / "locked", "mac\n0a1b2c000001\n");
         fs::permissions(work / "locked", fs::perms::none);
         return work / "locked";
     });
+}
+
+// docs/bad-input.md has one row for each case of these tests, and no other rows for them.
+TEST(BadInputDoc, HasARowForEveryCase) {
+    std::vector<std::string> cases;
+    for (const Disk& disk : disks)
+        cases.push_back("FullDisk.EarlierDevicesStayCompleteAndNothingIsHalfWritten: " +
+                        std::string(disk.name));
+    for (const Fault& fault : faults)
+        cases.push_back("OutputFolderFault.BetweenTwoDevicesTheRunStopsWithTheFirstComplete: " +
+                        std::string(fault.name));
+    for (const BadFileCase& c : bad_file_cases)
+        cases.push_back("BadInputFile." + std::string(c.test) + ": " + c.name);
+    std::sort(cases.begin(), cases.end());
+    EXPECT_EQ(test::documented_cases({"FullDisk", "OutputFolderFault", "BadInputFile"}), cases);
 }
 
 }  // namespace

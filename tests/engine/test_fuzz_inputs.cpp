@@ -2,12 +2,14 @@
 // that fuzzing found stays fixed in the normal suite (and under the sanitizers in its build).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "../../fuzz/checks.h"
+#include "bad_input_doc.h"
 #include "test_util.h"
 
 namespace vn {
@@ -51,6 +53,21 @@ TEST(FuzzInputs, EveryKeptInputPassesItsTargetsChecks) {
             EXPECT_EQ(target.check(test::read_bytes(file)), "");
         }
     }
+}
+
+// docs/bad-input.md has a row for each target and for each input a fuzzer found.
+TEST(FuzzInputs, EachTargetAndFindingHasARowInTheBadInputTable) {
+    std::vector<std::string> cases;
+    const std::string test = "FuzzInputs.EveryKeptInputPassesItsTargetsChecks: ";
+    for (const Target& target : targets) {
+        cases.push_back(test + target.name);
+        const fs::path findings = fs::path(VN_FIXTURES) / "fuzz" / target.name;
+        if (!fs::is_directory(findings)) continue;
+        for (const auto& entry : fs::directory_iterator(findings))
+            cases.push_back(test + target.name + "/" + entry.path().filename().string());
+    }
+    std::sort(cases.begin(), cases.end());
+    EXPECT_EQ(test::documented_cases({"FuzzInputs"}), cases);
 }
 
 }  // namespace
