@@ -104,21 +104,31 @@ std::string read_file(const fs::path& file) {
 AtomicFile::AtomicFile(fs::path target) : target_(std::move(target)) {
     static thread_local std::mt19937_64 random{std::random_device{}()};
     const fs::path folder = target_.parent_path();
-    std::error_code ec;
-    if (!folder.empty() && !fs::is_directory(folder, ec)) {
-        // A file where the output folder should be is a different fix from a missing folder.
-        const bool something_else = fs::exists(fs::symlink_status(folder, ec));
-        throw Failure("cannot write " + quoted(target_) + ": " +
-                      (something_else ? quoted(folder) + " is not a folder"
-                                      : "the folder " + quoted(folder) + " does not exist"));
-    }
     for (int attempt = 0; attempt < 100 && !file_; ++attempt) {
         const std::string suffix = ".tmp" + std::to_string(random() % 1000000000);
         temporary_ = folder / path_from_utf8("." + path_to_utf8(target_.filename()) + suffix);
         file_ = open_file(temporary_, "wbx");
         if (!file_ && errno != EEXIST) break;
     }
-    if (!file_) throw Failure("cannot write " + quoted(target_) + ": " + reason(errno));
+    if (!file_) {
+        // The folder is looked at only when the file cannot be made: a run writes thousands
+        // of files into one folder, and each look is a system call.
+        const int error_number = errno;
+        temporary_.clear();
+        std::error_code ec;
+        if (!folder.empty() && !fs::is_directory(folder, ec)) {
+            // A file where the output folder should be is a different fix from a missing folder.
+            const bool something_else = fs::exists(fs::symlink_status(folder, ec));
+            throw Failure("cannot write " + quoted(target_) + ": " +
+                          (something_else ? quoted(folder) + " is not a folder"
+                                          : "the folder " + quoted(folder) + " does not exist"));
+        }
+        throw Failure("cannot write " + quoted(target_) + ": " + reason(error_number));
+    }
+    // Small pieces are gathered in pending_ and handed over together, so a device file or a
+    // copy costs one write call; unbuffered, the stream neither copies them again nor asks
+    // the system for the file's block size.
+    std::setvbuf(file_, nullptr, _IONBF, 0);
 }
 
 AtomicFile::~AtomicFile() {
@@ -139,6 +149,25 @@ void AtomicFile::discard() noexcept {
 
 void AtomicFile::write(const void* data, std::size_t size) {
     if (!file_) throw Failure("cannot write " + quoted(target_) + ": the file is closed");
+    // A large piece with nothing before it goes straight to the file: a whole device file
+    // written at once costs one call and no copy.
+    if (pending_.empty() && size >= direct_size) {
+        hand_over(data, size);
+        return;
+    }
+    if (pending_.size() + size > write_size) {
+        hand_over(pending_.data(), pending_.size());
+        pending_.clear();
+        if (size >= write_size) {
+            hand_over(data, size);
+            return;
+        }
+    }
+    if (pending_.capacity() < write_size) pending_.reserve(write_size);
+    pending_.append(static_cast<const char*>(data), size);
+}
+
+void AtomicFile::hand_over(const void* data, std::size_t size) {
     if (size != 0 && std::fwrite(data, 1, size, file_) != size) {
         const int error_number = errno;
         discard();
@@ -148,6 +177,8 @@ void AtomicFile::write(const void* data, std::size_t size) {
 
 void AtomicFile::commit() {
     if (!file_) throw Failure("cannot write " + quoted(target_) + ": the file is closed");
+    hand_over(pending_.data(), pending_.size());
+    pending_.clear();
     const bool flushed = std::fflush(file_) == 0;
     const int flush_error = errno;
     const bool closed = std::fclose(file_) == 0;

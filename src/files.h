@@ -53,11 +53,18 @@ public:
     const std::filesystem::path& target() const { return target_; }
 
 private:
+    // Bytes are handed to the file in pieces of about this size; a device file is smaller.
+    static constexpr std::size_t write_size = std::size_t{1} << 16;
+    // A piece at least this large, written when nothing is pending, is not copied.
+    static constexpr std::size_t direct_size = std::size_t{1} << 12;
+
+    void hand_over(const void* data, std::size_t size);  // throws Failure
     void discard() noexcept;
 
     std::filesystem::path target_;
     std::filesystem::path temporary_;
     std::FILE* file_ = nullptr;
+    std::string pending_;  // written but not yet handed to the file
 };
 
 // Writes the bytes to the target through an AtomicFile.
