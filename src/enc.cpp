@@ -58,13 +58,38 @@ std::string openssl_reason() {
     return text;
 }
 
+// Unbuffered: every read goes straight into a piece of our own.
 std::FILE* open_for_reading(const fs::path& path) {
 #ifdef _WIN32
-    return _wfopen(path.c_str(), L"rb");
+    std::FILE* file = _wfopen(path.c_str(), L"rb");
 #else
-    return std::fopen(path.c_str(), "rb");
+    std::FILE* file = std::fopen(path.c_str(), "rb");
 #endif
+    if (file) std::setvbuf(file, nullptr, _IONBF, 0);
+    return file;
 }
+
+// The algorithms, looked up once: since OpenSSL 3, EVP_aes_256_cbc() and EVP_md5()
+// in an init call make it search the providers again for every copy.
+#if OPENSSL_VERSION_NUMBER >= 0x30000000L
+const EVP_CIPHER* aes_256_cbc() {
+    static const std::unique_ptr<EVP_CIPHER, decltype(&EVP_CIPHER_free)> cipher(
+        EVP_CIPHER_fetch(nullptr, "AES-256-CBC", nullptr), &EVP_CIPHER_free);
+    return cipher ? cipher.get() : EVP_aes_256_cbc();
+}
+const EVP_MD* md5() {
+    static const std::unique_ptr<EVP_MD, decltype(&EVP_MD_free)> digest(
+        EVP_MD_fetch(nullptr, "MD5", nullptr), &EVP_MD_free);
+    return digest ? digest.get() : EVP_md5();
+}
+#else
+const EVP_CIPHER* aes_256_cbc() {
+    return EVP_aes_256_cbc();
+}
+const EVP_MD* md5() {
+    return EVP_md5();
+}
+#endif
 
 // The copy itself; `in_name` says in messages which file could not be read.
 void encrypt_file(std::FILE* in_file, AtomicFile& out_file, std::string_view password,
@@ -77,7 +102,7 @@ void encrypt_file(std::FILE* in_file, AtomicFile& out_file, std::string_view pas
     Cleanser wipe_key_and_iv(&key_and_iv, sizeof key_and_iv);
 
     CipherContext context(EVP_CIPHER_CTX_new(), &EVP_CIPHER_CTX_free);
-    if (!context || EVP_EncryptInit_ex(context.get(), EVP_aes_256_cbc(), nullptr,
+    if (!context || EVP_EncryptInit_ex(context.get(), aes_256_cbc(), nullptr,
                                        key_and_iv.first.data(), key_and_iv.second.data()) != 1)
         throw Failure("cannot set up the encryption: " + openssl_reason());
 
@@ -122,7 +147,7 @@ std::pair<std::array<unsigned char, 32>, std::array<unsigned char, 16>> derive_k
     for (std::size_t done = 0; done < derived.size(); done += digest_length) {
         unsigned int length = 0;
         const bool ok =
-            EVP_DigestInit_ex(context.get(), EVP_md5(), nullptr) == 1 &&
+            EVP_DigestInit_ex(context.get(), md5(), nullptr) == 1 &&
             (done == 0 || EVP_DigestUpdate(context.get(), derived.data() + done - digest_length,
                                            digest_length) == 1) &&
             EVP_DigestUpdate(context.get(), password.data(), password.size()) == 1 &&
@@ -186,7 +211,7 @@ void decrypt(std::FILE* in_file, const PlainSink& sink, std::string_view passwor
     Cleanser wipe_key_and_iv(&key_and_iv, sizeof key_and_iv);
 
     CipherContext context(EVP_CIPHER_CTX_new(), &EVP_CIPHER_CTX_free);
-    if (!context || EVP_DecryptInit_ex(context.get(), EVP_aes_256_cbc(), nullptr,
+    if (!context || EVP_DecryptInit_ex(context.get(), aes_256_cbc(), nullptr,
                                        key_and_iv.first.data(), key_and_iv.second.data()) != 1)
         throw Failure("cannot set up the decryption: " + openssl_reason());
 
