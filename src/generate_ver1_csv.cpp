@@ -1,4 +1,5 @@
 // The Ver 1 run from a CSV settings file: one device file per row, values merged into the table.
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -51,25 +52,35 @@ Outcome run_ver1_csv(const Ver1CsvJob& job, int& sign, Reporter& reporter) {
         merged.push_back(column);
     }
 
-    std::string escaped;
+    // The line each merged column sets, found on the first row (which appends the entries
+    // new to the template); from then on values are escaped straight into their entries.
+    std::vector<std::size_t> lines(merged.size(), 0);
+    std::optional<Ver1Layout> layout;
     std::string document;
     while (csv.next_row()) {
-        for (const std::size_t column : merged) {
-            escaped.clear();
-            append_xml_escaped(escaped, csv.field(column));
-            set_p_value(*table, header[column], escaped);
-        }
         if (!has_mac)
             throw Failure("the CSV settings file " + quoted(csv_file) +
                           " has no column \"mac\", so row " + std::to_string(csv.row_number()) +
                           " has no MAC address");
+        for (std::size_t i = 0; i < merged.size(); ++i) {
+            const std::string& key = header[merged[i]];
+            if (lines[i] == 0) {
+                set_p_value(*table, key, std::string());
+                lines[i] = table->find(key);
+            }
+            std::string& text = table->text(lines[i]);
+            text.clear();
+            append_xml_escaped(text, csv.field(merged[i]));
+        }
         const std::string mac(csv.mac());
         if (const std::string problem = mac_file_name_problem(mac); !problem.empty()) {
             reporter.error(problem);
             return Outcome::stopped;
         }
-        write_ver1_document(job.output.output_folder, mac, *table, job.output.header,
-                            job.output.line_ending, document);
+        // Only the merged entries change from row to row, so the text around them is made once.
+        if (!layout) layout.emplace(*table, lines, job.output.header);
+        write_ver1_document(job.output.output_folder, mac, *layout, *table, job.output.line_ending,
+                            document);
         if (!finish_device(job.output, mac, reporter)) return Outcome::cancelled;
     }
 

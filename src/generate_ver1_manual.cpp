@@ -76,7 +76,14 @@ public:
     bool write(std::string_view mac) {
         set_p_value(table_, keys_.user_id, user_id_.value());
         set_p_value(table_, keys_.auth_id, auth_id_.value());
-        write_ver1_document(output_.output_folder, mac, table_, output_.header, output_.line_ending,
+        // Only the two account entries change from device to device (the first device may
+        // add them), so the text around them is made once.
+        if (!layout_)
+            layout_.emplace(
+                table_,
+                std::vector<std::size_t>{table_.find(keys_.user_id), table_.find(keys_.auth_id)},
+                output_.header);
+        write_ver1_document(output_.output_folder, mac, *layout_, table_, output_.line_ending,
                             buffer_);
         const bool go_on = finish_device(output_, mac, reporter_);
         user_id_.advance();
@@ -91,6 +98,7 @@ private:
     AccountId auth_id_;
     const OutputOptions& output_;
     Reporter& reporter_;
+    std::optional<Ver1Layout> layout_;
     std::string buffer_;  // one allocation for the text of every device file
 };
 

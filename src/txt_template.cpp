@@ -1,6 +1,7 @@
 // TXT template reader: P-value lines, comment lines and other lines into the settings table.
 #include "txt_template.h"
 
+#include <array>
 #include <cstdio>
 #include <utility>
 
@@ -25,9 +26,19 @@ void append_xml_escaped(std::string& out, std::string_view text) {
     // One pass gives the same result as the five substitutions one after the other, "&"
     // first: no replacement holds a character that a later substitution would touch except
     // "&", and that one is handled first in the sequence, so each input character maps to
-    // its own escape exactly once.
-    for (char c : text) {
-        switch (c) {
+    // its own escape exactly once. Runs of other characters are copied whole.
+    static constexpr auto special = [] {
+        std::array<bool, 256> table{};
+        for (const unsigned char c : std::string_view("&<>'\"")) table[c] = true;
+        return table;
+    }();
+    std::size_t start = 0;
+    for (;;) {
+        std::size_t found = start;
+        while (found < text.size() && !special[static_cast<unsigned char>(text[found])]) ++found;
+        out.append(text.data() + start, found - start);
+        if (found == text.size()) return;
+        switch (text[found]) {
             case '&':
                 out += "&amp;";
                 break;
@@ -40,12 +51,11 @@ void append_xml_escaped(std::string& out, std::string_view text) {
             case '\'':
                 out += "&apos;";
                 break;
-            case '"':
+            default:
                 out += "&quot;";
                 break;
-            default:
-                out += c;
         }
+        start = found + 1;
     }
 }
 

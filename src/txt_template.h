@@ -28,6 +28,8 @@ public:
     std::size_t size() const { return entries_.size(); }
     const LineEntry& line(std::size_t number) const { return entries_.at(number - 1); }
     const std::vector<LineEntry>& entries() const { return entries_; }
+    // The text of the entry at a line number, for a run that puts values straight into it.
+    std::string& text(std::size_t number) { return entries_.at(number - 1).text; }
 
     // Appends an entry under the next line number.
     void append(LineEntry entry);
