@@ -3,9 +3,11 @@
 
 #include <libxml/tree.h>
 
+#include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 #include "xml_template.h"
 
@@ -38,12 +40,16 @@ void reindent(xmlDoc& doc);
 // matches the bytes and every XML reader can take them.
 std::string serialise_ver2(xmlDoc& doc, std::string_view line_ending);
 
-// The one document of a Ver 2 run, changed in place from device to device.
+// The one document of a Ver 2 run, changed in place from device to device. Every edit goes
+// through this class: from the third row on, a run that sets the same elements' texts in
+// every row gets its text from the pieces of the document that stay the same (identical to
+// what libxml2 writes), without serialising the whole document again.
 class Ver2Document {
 public:
     // `doc` has passed the structure checks. Throws Failure for a header that cannot be a
     // comment.
     Ver2Document(XmlDocPtr doc, std::string_view header);
+    ~Ver2Document();
     Ver2Document(const Ver2Document&) = delete;
     Ver2Document& operator=(const Ver2Document&) = delete;
 
@@ -56,12 +62,18 @@ public:
     // one, a new item is appended as the last child of the first config.
     void set_item(const std::string& name, std::string_view field);
 
+    // Re-indents when this row's edits can have changed the indentation.
     void reindent();
-    std::string serialise(std::string_view line_ending) const;
+    std::string serialise(std::string_view line_ending);
 
     xmlDoc& doc() const { return *doc_; }
 
 private:
+    class Layout;
+
+    void set_text(xmlNode& element, std::string_view field);
+    void structure_changed();
+
     XmlDocPtr doc_;
     std::string comment_text_;
     xmlNode* comment_ = nullptr;
@@ -69,6 +81,12 @@ private:
     xmlNode* first_mac_ = nullptr;
     // Item name -> first such item in document order, so a row costs one look-up per column.
     std::unordered_map<std::string, xmlNode*> items_;
+
+    std::vector<xmlNode*> touched_;  // the elements whose text this row set
+    bool needs_reindent_ = true;
+    std::unique_ptr<Layout> layout_;
+    bool layout_tried_ = false;
+    std::size_t rows_serialised_ = 0;
 };
 
 // ASCII upper case; other bytes stay as they are.
