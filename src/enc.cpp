@@ -10,6 +10,7 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <system_error>
 
 #include "files.h"
@@ -167,13 +168,11 @@ void encrypt(std::FILE* in_file, AtomicFile& out_file, std::string_view password
     encrypt_file(in_file, out_file, password, "the file to encrypt");
 }
 
-void write_encrypted_copy(const std::string& output_folder, std::string_view mac,
-                          std::string_view password) {
-    const fs::path device_file = device_file_path(output_folder, mac);
-    InputFile in(open_for_reading(device_file));
-    if (!in) throw Failure("cannot open " + quoted(device_file) + ": " + std::strerror(errno));
+namespace {
 
-    const fs::path folder = path_from_utf8(output_folder + "/encrypted");
+// Makes the folder of the copies when it is missing; throws Failure when something else
+// stands in its way.
+void prepare_copy_folder(const fs::path& folder) {
     std::error_code ec;
     const fs::file_status status = fs::status(folder, ec);
     if (ec && status.type() != fs::file_type::not_found)
@@ -187,10 +186,29 @@ void write_encrypted_copy(const std::string& output_folder, std::string_view mac
                       (status.type() == fs::file_type::regular ? " is a file, not a folder"
                                                                : " is not a folder"));
     }
+}
 
-    AtomicFile out(encrypted_copy_path(output_folder, mac));
-    encrypt_file(in.get(), out, password, quoted(device_file));
-    out.commit();
+}  // namespace
+
+void write_encrypted_copy(const std::string& output_folder, std::string_view mac,
+                          std::string_view password) {
+    const fs::path device_file = device_file_path(output_folder, mac);
+    InputFile in(open_for_reading(device_file));
+    if (!in) throw Failure("cannot open " + quoted(device_file) + ": " + std::strerror(errno));
+
+    // The folder is examined only when the copy cannot be made in it (usually the first copy
+    // of a run, before the folder exists): a look per copy is a system call per device. The
+    // second try fails, if at all, as the only try did when the folder was examined first.
+    const fs::path copy = encrypted_copy_path(output_folder, mac);
+    std::optional<AtomicFile> out;
+    try {
+        out.emplace(copy);
+    } catch (const Failure&) {
+        prepare_copy_folder(path_from_utf8(output_folder + "/encrypted"));
+        out.emplace(copy);
+    }
+    encrypt_file(in.get(), *out, password, quoted(device_file));
+    out->commit();
 }
 
 void decrypt(std::FILE* in_file, const PlainSink& sink, std::string_view password,
