@@ -9,12 +9,12 @@
 #include <utility>
 #include <vector>
 
-#include "csv_settings.h"
-#include "report.h"
-#include "txt_template.h"
-#include "ver1_document.h"
-#include "ver2_document.h"
-#include "xml_template.h"
+#include "engine/csv_settings.h"
+#include "engine/report.h"
+#include "engine/txt_template.h"
+#include "engine/ver1_document.h"
+#include "engine/ver2_document.h"
+#include "engine/xml_template.h"
 
 namespace vn::fuzz {
 

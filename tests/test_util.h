@@ -3,15 +3,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
-#include <algorithm>
 #include <iterator>
 #include <random>
 #include <string>
 #include <vector>
 
-#include "report.h"
+#include "engine/report.h"
 
 namespace vn::test {
 

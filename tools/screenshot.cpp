@@ -2,7 +2,7 @@
 #include <QApplication>
 #include <QPixmap>
 
-#include "mywindow.h"
+#include "window/mywindow.h"
 
 int main(int argc, char** argv) {
     Q_INIT_RESOURCE(icons);

@@ -15,9 +15,9 @@
 #include <string>
 #include <vector>
 
-#include "files.h"
-#include "generate.h"
-#include "report.h"
+#include "engine/files.h"
+#include "engine/generate.h"
+#include "engine/report.h"
 #include "test_util.h"
 
 extern char** environ;

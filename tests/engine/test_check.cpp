@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "check.h"
-#include "files.h"
-#include "generate.h"
-#include "report.h"
+#include "engine/check.h"
+#include "engine/files.h"
+#include "engine/generate.h"
+#include "engine/report.h"
 #include "test_util.h"
 
 namespace vn {

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "csv_settings.h"
-#include "files.h"
-#include "report.h"
+#include "engine/csv_settings.h"
+#include "engine/files.h"
+#include "engine/report.h"
 #include "test_util.h"
 
 namespace vn {

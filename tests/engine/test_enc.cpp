@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "enc.h"
-#include "files.h"
-#include "report.h"
+#include "engine/enc.h"
+#include "engine/files.h"
+#include "engine/report.h"
 #include "test_util.h"
 
 namespace vn {

@@ -15,9 +15,9 @@
 #include <vector>
 
 #include "bad_input_doc.h"
-#include "enc.h"
-#include "files.h"
-#include "generate.h"
+#include "engine/enc.h"
+#include "engine/files.h"
+#include "engine/generate.h"
 #include "mounts.h"
 #include "test_util.h"
 

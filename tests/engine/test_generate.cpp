@@ -1,7 +1,7 @@
 // What every generation run shares: cancelling after a device, counting rows, MAC file names.
 #include <gtest/gtest.h>
 
-#include "generate.h"
+#include "engine/generate.h"
 #include "test_util.h"
 
 using namespace vn;

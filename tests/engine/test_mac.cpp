@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "mac.h"
+#include "engine/mac.h"
 
 namespace vn {
 namespace {

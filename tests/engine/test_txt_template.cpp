@@ -6,8 +6,8 @@
 #include <utility>
 #include <vector>
 
+#include "engine/txt_template.h"
 #include "test_util.h"
-#include "txt_template.h"
 
 namespace vn {
 namespace {

@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "files.h"
-#include "generate.h"
+#include "engine/files.h"
+#include "engine/generate.h"
+#include "engine/txt_template.h"
 #include "test_util.h"
-#include "txt_template.h"
 
 namespace vn {
 namespace {

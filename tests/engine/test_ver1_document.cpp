@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "files.h"
+#include "engine/files.h"
+#include "engine/ver1_document.h"
 #include "test_util.h"
-#include "ver1_document.h"
 
 namespace vn {
 namespace {

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "ver1_document.h"
+#include "engine/ver1_document.h"
 
 namespace vn {
 namespace {

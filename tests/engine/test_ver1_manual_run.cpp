@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "files.h"
-#include "generate.h"
-#include "mac.h"
+#include "engine/files.h"
+#include "engine/generate.h"
+#include "engine/mac.h"
 #include "test_util.h"
 
 namespace vn {

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "ver2_document.h"
-#include "xml_template.h"
+#include "engine/ver2_document.h"
+#include "engine/xml_template.h"
 
 namespace vn {
 namespace {

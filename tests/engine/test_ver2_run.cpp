@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "files.h"
-#include "generate.h"
+#include "engine/files.h"
+#include "engine/generate.h"
+#include "engine/ver2_document.h"
+#include "engine/xml_template.h"
 #include "test_util.h"
-#include "ver2_document.h"
-#include "xml_template.h"
 
 namespace vn {
 namespace {
@@ -354,8 +354,10 @@ TEST_F(Ver2Run, RowChecksStopWithTheirMessage) {
          mac_file_name_problem("00/01"),
          {"cfg000000000001.xml"}},
         {"backslash in the MAC", "mac\n..\\x\n", mac_file_name_problem("..\\X"), {}},
-        {"NUL in the MAC", std::string("mac\nab\nc\0d\n", 11),
-         mac_file_name_problem(std::string("c\0d", 3)), {"cfgab.xml"}},
+        {"NUL in the MAC",
+         std::string("mac\nab\nc\0d\n", 11),
+         mac_file_name_problem(std::string("c\0d", 3)),
+         {"cfgab.xml"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);

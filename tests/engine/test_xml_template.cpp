@@ -8,9 +8,9 @@
 #include <map>
 #include <string>
 
-#include "files.h"
+#include "engine/files.h"
+#include "engine/xml_template.h"
 #include "test_util.h"
-#include "xml_template.h"
 
 namespace vn {
 namespace {

@@ -5,7 +5,7 @@
 #include <deque>
 #include <vector>
 
-#include "dialogs.h"
+#include "window/dialogs.h"
 
 struct ShownDialog {
     QString kind;  // "open_file", "choose_folder", "critical", "information", "get_text", ...

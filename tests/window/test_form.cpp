@@ -16,8 +16,8 @@
 #include <string>
 #include <vector>
 
-#include "mainUI.h"
-#include "version.h"
+#include "engine/version.h"
+#include "window/ui/mainUI.h"
 
 // The icons are compiled into a static library, whose resource object is only linked when
 // something refers to it; start-up registers them the same way.

@@ -1,6 +1,6 @@
 // Option toggles and menu actions of the main window.
 
-#include "version.h"
+#include "engine/version.h"
 #include "window_fixture.h"
 
 using vn::test::TempDir;

@@ -7,8 +7,8 @@
 #include <memory>
 
 #include "fake_dialogs.h"
-#include "mywindow.h"
 #include "test_util.h"
+#include "window/mywindow.h"
 
 class WindowTest : public ::testing::Test {
 protected:

@@ -1,0 +1,96 @@
+// What the commands share: the output flags, the closing of a generating run, help texts.
+#include "cli/options.h"
+
+#include <cstdio>
+
+#include "cli/console.h"
+#include "cli/password_input.h"
+#include "engine/password.h"
+
+namespace vn::cli {
+
+const char* const password_sources =
+    "The password of the encrypted copies (1 to 40 ASCII characters from 33 to 126, the phone's\n"
+    "P1359) comes from --password-file FILE (its first line), else from the environment\n"
+    "variable VNXML_PASSWORD, else it is asked at the terminal without echo. It is never\n"
+    "accepted as an argument: other users of the computer can read those.";
+
+const char* const exit_statuses =
+    "Exit status: 0 done, 1 a check failed (the message says which), 2 usage error,\n"
+    "3 unexpected failure (a file that cannot be read or written). Ctrl-C stops a run after\n"
+    "the device in hand, every file complete, with 130.";
+
+void add_output_flags(CLI::App& command, OutputFlags& flags) {
+    command.add_option("--output,-o", flags.output, "Folder that receives the device files")
+        ->required()
+        ->option_text("DIR");
+    command
+        .add_option("--header", flags.header,
+                    std::string("Text of the comment at the top of every device file; default "
+                                "(also for \"\"): ") +
+                        std::string(default_xml_header))
+        ->option_text("TEXT");
+    auto* encrypt =
+        command.add_flag("--encrypt", flags.encrypt,
+                         "Also write an encrypted copy of every device file into DIR/encrypted");
+    flags.password_file_option =
+        command
+            .add_option("--password-file", flags.password_file,
+                        "Read the password from the first line of FILE (with --encrypt)")
+            ->needs(encrypt)
+            ->option_text("FILE");
+    command
+        .add_flag("--verify", flags.verify,
+                  "Decrypt every copy again right after writing it and compare it with its "
+                  "device file (with --encrypt)")
+        ->needs(encrypt);
+    command.add_flag("--quiet,-q", flags.quiet, "Print nothing but errors");
+}
+
+std::optional<std::string> given(const CLI::Option* option, const std::string& value) {
+    if (option && option->count() > 0) return value;
+    return std::nullopt;
+}
+
+WipeOnExit::~WipeOnExit() {
+    wipe(secret_);
+}
+
+int generate(const OutputFlags& flags, OutputOptions& output,
+             const std::function<Outcome(Reporter&)>& run) {
+    output.output_folder = flags.output;
+    output.header = flags.header;
+    output.encrypt = flags.encrypt;
+    WipeOnExit wipe_password(output.password);
+    if (flags.encrypt) {
+        output.password =
+            read_password(given(flags.password_file_option, flags.password_file), true);
+        if (const std::string_view problem = password_problem(output.password); !problem.empty()) {
+            print_error(std::string(problem));
+            return exit_check_failed;
+        }
+    }
+
+    ProgressLine progress(!flags.quiet && stderr_is_terminal());
+    ConsoleReporter reporter(progress, flags.verify ? &output.output_folder : nullptr,
+                             &output.password);
+    InterruptToCancel interrupt;
+    const Outcome outcome = run(reporter);
+    progress.erase();
+    if (outcome == Outcome::cancelled) {
+        std::fprintf(stderr,
+                     "The run was cancelled: %zu device files were written before it stopped, "
+                     "each of them complete.\n",
+                     reporter.written());
+        return exit_interrupted;
+    }
+    if (outcome != Outcome::completed) return exit_check_failed;
+    if (!flags.quiet) {
+        const std::size_t count = reporter.written();
+        std::printf("%zu device file%s written to %s\n", count, count == 1 ? "" : "s",
+                    flags.output.c_str());
+    }
+    return exit_done;
+}
+
+}  // namespace vn::cli

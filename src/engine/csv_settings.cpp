@@ -1,0 +1,264 @@
+// CSV settings file reader: a header row of column names, then one device per row.
+#include "engine/csv_settings.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
+#include <sstream>
+#include <system_error>
+#include <unordered_map>
+
+#include "engine/files.h"
+#include "engine/report.h"
+
+namespace vn {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string reason(int error_number, const char* fallback) {
+    return error_number != 0 ? std::generic_category().message(error_number) : fallback;
+}
+
+// Line breaks (LF, CR LF or a lone CR) in the text before `offset`.
+std::size_t line_breaks_before(const std::string& text, std::size_t offset) {
+    std::size_t breaks = 0;
+    for (std::size_t i = 0; i < offset; ++i) {
+        if (text[i] == '\n') {
+            ++breaks;
+        } else if (text[i] == '\r') {
+            ++breaks;
+            if (i + 1 < offset && text[i + 1] == '\n') ++i;
+        }
+    }
+    return breaks;
+}
+
+}  // namespace
+
+std::size_t first_invalid_utf8(std::string_view text) {
+    const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+    const std::size_t size = text.size();
+    std::size_t i = 0;
+    while (i < size) {
+        // Most settings are ASCII: skip eight plain bytes at a time.
+        if (i + 8 <= size) {
+            std::uint64_t word;
+            std::memcpy(&word, bytes + i, sizeof word);
+            if ((word & 0x8080808080808080ULL) == 0) {
+                i += 8;
+                continue;
+            }
+        }
+        const unsigned char lead = bytes[i];
+        if (lead < 0x80) {
+            ++i;
+            continue;
+        }
+        // The allowed range of the second byte rules out overlongs (E0, F0), surrogates (ED)
+        // and code points above U+10FFFF (F4).
+        std::size_t length = 0;
+        unsigned char low = 0x80;
+        unsigned char high = 0xBF;
+        if (lead >= 0xC2 && lead <= 0xDF) {
+            length = 2;
+        } else if (lead == 0xE0) {
+            length = 3;
+            low = 0xA0;
+        } else if (lead == 0xED) {
+            length = 3;
+            high = 0x9F;
+        } else if (lead >= 0xE1 && lead <= 0xEF) {
+            length = 3;
+        } else if (lead == 0xF0) {
+            length = 4;
+            low = 0x90;
+        } else if (lead >= 0xF1 && lead <= 0xF3) {
+            length = 4;
+        } else if (lead == 0xF4) {
+            length = 4;
+            high = 0x8F;
+        } else {
+            return i;
+        }
+        if (i + length > size || bytes[i + 1] < low || bytes[i + 1] > high) return i;
+        for (std::size_t k = 2; k < length; ++k) {
+            if ((bytes[i + k] & 0xC0) != 0x80) return i;
+        }
+        i += length;
+    }
+    return std::string_view::npos;
+}
+
+CsvSettingsReader::CsvSettingsReader(const fs::path& file)
+    : file_(file), buffer_(default_buffer_bytes) {
+    std::error_code ec;
+    if (fs::is_directory(file_, ec))
+        throw Failure("cannot open " + quoted(file_) + ": it is a folder");
+    errno = 0;
+    auto in = std::make_unique<std::ifstream>(file_, std::ios::binary);
+    if (!in->is_open())
+        throw Failure("cannot open " + quoted(file_) + ": " + reason(errno, "cannot be opened"));
+    in_ = std::move(in);
+    read_header();
+}
+
+CsvSettingsReader::CsvSettingsReader(std::string_view bytes, const fs::path& name,
+                                     std::size_t buffer_bytes)
+    : file_(name),
+      in_(std::make_unique<std::istringstream>(std::string(bytes), std::ios::binary)),
+      buffer_(std::max<std::size_t>(buffer_bytes, 1)) {
+    read_header();
+}
+
+void CsvSettingsReader::read_header() {
+    // The first line is the header even when it is empty; an empty one names no column.
+    if (read_record(npos) == Record::row)
+        header_.assign(fields_.begin(),
+                       fields_.begin() + static_cast<std::ptrdiff_t>(field_count_));
+    field_count_ = 0;
+
+    std::unordered_map<std::string_view, std::size_t> last_column;
+    for (std::size_t i = 0; i < header_.size(); ++i) last_column[header_[i]] = i;
+    effective_.reserve(header_.size());
+    for (const std::string& name : header_) effective_.push_back(last_column[name]);
+    const auto mac = last_column.find("mac");
+    if (mac != last_column.end()) mac_column_ = mac->second;
+}
+
+bool CsvSettingsReader::next_row() {
+    for (;;) {
+        switch (read_record(header_.size())) {
+            case Record::end:
+                field_count_ = 0;
+                return false;
+            case Record::empty_line:
+                continue;
+            case Record::row:
+                ++row_number_;
+                return true;
+        }
+    }
+}
+
+std::string_view CsvSettingsReader::field(std::size_t column) const {
+    if (column >= effective_.size()) return {};
+    const std::size_t position = effective_[column];
+    if (position >= field_count_) return {};
+    return fields_[position];
+}
+
+std::string_view CsvSettingsReader::mac() const {
+    return mac_column_ == npos ? std::string_view() : field(mac_column_);
+}
+
+bool CsvSettingsReader::fill() {
+    if (at_end_) return false;
+    errno = 0;
+    in_->read(buffer_.data(), static_cast<std::streamsize>(buffer_.size()));
+    const std::streamsize got = in_->gcount();
+    if (in_->bad())
+        throw Failure("cannot read " + quoted(file_) + ": " + reason(errno, "read error"));
+    if (!*in_) at_end_ = true;
+    pos_ = 0;
+    end_ = got > 0 ? static_cast<std::size_t>(got) : 0;
+    return end_ > 0;
+}
+
+int CsvSettingsReader::peek() {
+    if (pos_ == end_ && !fill()) return -1;
+    return static_cast<unsigned char>(buffer_[pos_]);
+}
+
+void CsvSettingsReader::skip_line_break() {
+    const char first = buffer_[pos_++];
+    if (first == '\r' && peek() == '\n') ++pos_;
+    ++line_number_;
+}
+
+// Reads one record into fields_ (only the first `kept` fields; later ones are read into a
+// scratch string just to be checked).
+CsvSettingsReader::Record CsvSettingsReader::read_record(std::size_t kept) {
+    int next = peek();
+    if (next < 0) return Record::end;
+    if (next == '\n' || next == '\r') {
+        skip_line_break();
+        return Record::empty_line;
+    }
+    std::size_t count = 0;
+    for (;;) {
+        std::string* field = &ignored_;
+        if (count < kept) {
+            if (count == fields_.size()) fields_.emplace_back();
+            field = &fields_[count];
+        }
+        read_field(*field);
+        ++count;
+        next = peek();
+        if (next == ',') {
+            ++pos_;
+            continue;
+        }
+        if (next >= 0) skip_line_break();
+        break;
+    }
+    field_count_ = std::min(count, kept);
+    return Record::row;
+}
+
+void CsvSettingsReader::read_field(std::string& field) {
+    field.clear();
+    const std::size_t start_line = line_number_;
+    unsigned char high_bits = 0;  // any byte above ASCII, so plain fields skip the UTF-8 check
+    if (peek() == '"') {
+        ++pos_;
+        for (;;) {
+            if (pos_ == end_ && !fill())
+                throw Failure("the CSV settings file " + quoted(file_) +
+                              " ends inside a quoted field that begins on line " +
+                              std::to_string(start_line));
+            const char* data = buffer_.data();
+            std::size_t stop = pos_;
+            while (stop < end_ && data[stop] != '"' && data[stop] != '\n' && data[stop] != '\r')
+                high_bits |= static_cast<unsigned char>(data[stop++]);
+            field.append(data + pos_, stop - pos_);
+            pos_ = stop;
+            if (stop == end_) continue;
+            const char c = data[stop];
+            ++pos_;
+            if (c == '"') {
+                if (peek() != '"') break;  // the closing quote
+                field += '"';
+                ++pos_;
+                continue;
+            }
+            // A line break inside quotes is part of the field, exactly as in the file.
+            field += c;
+            if (c == '\r' && peek() == '\n') {
+                field += '\n';
+                ++pos_;
+            }
+            ++line_number_;
+        }
+    }
+    // Unquoted text, or whatever follows a closing quote, up to the next comma or row end.
+    while (pos_ < end_ || fill()) {
+        const char* data = buffer_.data();
+        std::size_t stop = pos_;
+        while (stop < end_ && data[stop] != ',' && data[stop] != '\n' && data[stop] != '\r')
+            high_bits |= static_cast<unsigned char>(data[stop++]);
+        field.append(data + pos_, stop - pos_);
+        pos_ = stop;
+        if (stop < end_) break;
+    }
+
+    if ((high_bits & 0x80) == 0) return;
+    const std::size_t bad = first_invalid_utf8(field);
+    if (bad != npos)
+        throw Failure("the CSV settings file " + quoted(file_) + " is not valid UTF-8 (line " +
+                      std::to_string(start_line + line_breaks_before(field, bad)) + ")");
+}
+
+}  // namespace vn

@@ -1,0 +1,270 @@
+// Encrypted copies of device files: salted AES-256-CBC that the openssl enc command can decrypt.
+#include "engine/enc.h"
+
+#include <openssl/crypto.h>
+#include <openssl/err.h>
+#include <openssl/evp.h>
+#include <openssl/rand.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <system_error>
+
+#include "engine/files.h"
+#include "engine/report.h"
+
+namespace vn {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::size_t block_size = 16;
+constexpr char magic[] = "Salted__";
+constexpr std::size_t magic_length = sizeof magic - 1;
+constexpr std::size_t salt_length = block_size - magic_length;
+static_assert(salt_length == 8, "the salt fills the first block after the magic");
+
+using CipherContext = std::unique_ptr<EVP_CIPHER_CTX, decltype(&EVP_CIPHER_CTX_free)>;
+using DigestContext = std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)>;
+
+struct FileCloser {
+    void operator()(std::FILE* file) const { std::fclose(file); }
+};
+using InputFile = std::unique_ptr<std::FILE, FileCloser>;
+
+// Wipes a buffer of key material when it goes out of scope, on the error path too.
+class Cleanser {
+public:
+    Cleanser(void* data, std::size_t size) : data_(data), size_(size) {}
+    ~Cleanser() { OPENSSL_cleanse(data_, size_); }
+    Cleanser(const Cleanser&) = delete;
+    Cleanser& operator=(const Cleanser&) = delete;
+
+private:
+    void* data_;
+    std::size_t size_;
+};
+
+// The most recent OpenSSL error, for messages; never holds key material.
+std::string openssl_reason() {
+    const unsigned long code = ERR_get_error();
+    ERR_clear_error();
+    if (code == 0) return "unknown OpenSSL error";
+    char text[256];
+    ERR_error_string_n(code, text, sizeof text);
+    return text;
+}
+
+// Unbuffered: every read goes straight into a piece of our own.
+std::FILE* open_for_reading(const fs::path& path) {
+#ifdef _WIN32
+    std::FILE* file = _wfopen(path.c_str(), L"rb");
+#else
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+#endif
+    if (file) std::setvbuf(file, nullptr, _IONBF, 0);
+    return file;
+}
+
+// The algorithms, looked up once: since OpenSSL 3, EVP_aes_256_cbc() and EVP_md5()
+// in an init call make it search the providers again for every copy.
+#if OPENSSL_VERSION_NUMBER >= 0x30000000L
+const EVP_CIPHER* aes_256_cbc() {
+    static const std::unique_ptr<EVP_CIPHER, decltype(&EVP_CIPHER_free)> cipher(
+        EVP_CIPHER_fetch(nullptr, "AES-256-CBC", nullptr), &EVP_CIPHER_free);
+    return cipher ? cipher.get() : EVP_aes_256_cbc();
+}
+const EVP_MD* md5() {
+    static const std::unique_ptr<EVP_MD, decltype(&EVP_MD_free)> digest(
+        EVP_MD_fetch(nullptr, "MD5", nullptr), &EVP_MD_free);
+    return digest ? digest.get() : EVP_md5();
+}
+#else
+const EVP_CIPHER* aes_256_cbc() {
+    return EVP_aes_256_cbc();
+}
+const EVP_MD* md5() {
+    return EVP_md5();
+}
+#endif
+
+// The copy itself; `in_name` says in messages which file could not be read.
+void encrypt_file(std::FILE* in_file, AtomicFile& out_file, std::string_view password,
+                  const std::string& in_name) {
+    std::array<unsigned char, salt_length> salt{};
+    if (RAND_bytes(salt.data(), static_cast<int>(salt.size())) != 1)
+        throw Failure("cannot draw a random salt for the encrypted copy: " + openssl_reason());
+
+    auto key_and_iv = derive_key_and_iv(password, salt);
+    Cleanser wipe_key_and_iv(&key_and_iv, sizeof key_and_iv);
+
+    CipherContext context(EVP_CIPHER_CTX_new(), &EVP_CIPHER_CTX_free);
+    if (!context || EVP_EncryptInit_ex(context.get(), aes_256_cbc(), nullptr,
+                                       key_and_iv.first.data(), key_and_iv.second.data()) != 1)
+        throw Failure("cannot set up the encryption: " + openssl_reason());
+
+    std::array<unsigned char, block_size> header{};
+    std::memcpy(header.data(), magic, magic_length);
+    std::memcpy(header.data() + magic_length, salt.data(), salt.size());
+    out_file.write(header.data(), header.size());
+
+    // One CBC chain over all pieces; the final call adds the PKCS#7 padding, a whole block of
+    // sixteen bytes of value 16 when the file ends on a block boundary.
+    std::array<unsigned char, enc_read_size> plain;
+    std::array<unsigned char, enc_read_size + block_size> cipher;
+    int cipher_length = 0;
+    for (;;) {
+        const std::size_t got = std::fread(plain.data(), 1, plain.size(), in_file);
+        if (got < plain.size() && std::ferror(in_file))
+            throw Failure("cannot read " + in_name + ": " + std::strerror(errno));
+        if (got > 0) {
+            if (EVP_EncryptUpdate(context.get(), cipher.data(), &cipher_length, plain.data(),
+                                  static_cast<int>(got)) != 1)
+                throw Failure("cannot encrypt " + in_name + ": " + openssl_reason());
+            out_file.write(cipher.data(), static_cast<std::size_t>(cipher_length));
+        }
+        if (got < plain.size()) break;  // a short read happens only at the end of the file
+    }
+    if (EVP_EncryptFinal_ex(context.get(), cipher.data(), &cipher_length) != 1)
+        throw Failure("cannot encrypt " + in_name + ": " + openssl_reason());
+    out_file.write(cipher.data(), static_cast<std::size_t>(cipher_length));
+}
+
+}  // namespace
+
+std::pair<std::array<unsigned char, 32>, std::array<unsigned char, 16>> derive_key_and_iv(
+    std::string_view password, const std::array<unsigned char, 8>& salt) {
+    // D1 = MD5(P || S), D(i+1) = MD5(Di || P || S); key = D1 || D2, IV = D3.
+    std::array<unsigned char, 48> derived{};
+    Cleanser wipe_derived(derived.data(), derived.size());
+    DigestContext context(EVP_MD_CTX_new(), &EVP_MD_CTX_free);
+    if (!context) throw Failure("cannot derive the encryption key: " + openssl_reason());
+
+    constexpr std::size_t digest_length = 16;
+    for (std::size_t done = 0; done < derived.size(); done += digest_length) {
+        unsigned int length = 0;
+        const bool ok =
+            EVP_DigestInit_ex(context.get(), md5(), nullptr) == 1 &&
+            (done == 0 || EVP_DigestUpdate(context.get(), derived.data() + done - digest_length,
+                                           digest_length) == 1) &&
+            EVP_DigestUpdate(context.get(), password.data(), password.size()) == 1 &&
+            EVP_DigestUpdate(context.get(), salt.data(), salt.size()) == 1 &&
+            EVP_DigestFinal_ex(context.get(), derived.data() + done, &length) == 1;
+        if (!ok || length != digest_length)
+            throw Failure("cannot derive the encryption key: " + openssl_reason());
+    }
+
+    std::pair<std::array<unsigned char, 32>, std::array<unsigned char, 16>> result;
+    std::memcpy(result.first.data(), derived.data(), result.first.size());
+    std::memcpy(result.second.data(), derived.data() + result.first.size(), result.second.size());
+    return result;
+}
+
+void encrypt(std::FILE* in_file, AtomicFile& out_file, std::string_view password) {
+    encrypt_file(in_file, out_file, password, "the file to encrypt");
+}
+
+namespace {
+
+// Makes the folder of the copies when it is missing; throws Failure when something else
+// stands in its way.
+void prepare_copy_folder(const fs::path& folder) {
+    std::error_code ec;
+    const fs::file_status status = fs::status(folder, ec);
+    if (ec && status.type() != fs::file_type::not_found)
+        throw Failure("cannot write the encrypted copy: cannot use " + quoted(folder) + ": " +
+                      ec.message());
+    if (status.type() == fs::file_type::not_found) {
+        fs::create_directories(folder, ec);
+        if (ec) throw Failure("cannot create the folder " + quoted(folder) + ": " + ec.message());
+    } else if (status.type() != fs::file_type::directory) {
+        throw Failure("cannot write the encrypted copy: " + quoted(folder) +
+                      (status.type() == fs::file_type::regular ? " is a file, not a folder"
+                                                               : " is not a folder"));
+    }
+}
+
+}  // namespace
+
+void write_encrypted_copy(const std::string& output_folder, std::string_view mac,
+                          std::string_view password) {
+    const fs::path device_file = device_file_path(output_folder, mac);
+    InputFile in(open_for_reading(device_file));
+    if (!in) throw Failure("cannot open " + quoted(device_file) + ": " + std::strerror(errno));
+
+    // The folder is examined only when the copy cannot be made in it (usually the first copy
+    // of a run, before the folder exists): a look per copy is a system call per device. The
+    // second try fails, if at all, as the only try did when the folder was examined first.
+    const fs::path copy = encrypted_copy_path(output_folder, mac);
+    std::optional<AtomicFile> out;
+    try {
+        out.emplace(copy);
+    } catch (const Failure&) {
+        prepare_copy_folder(path_from_utf8(output_folder + "/encrypted"));
+        out.emplace(copy);
+    }
+    encrypt_file(in.get(), *out, password, quoted(device_file));
+    out->commit();
+}
+
+void decrypt(std::FILE* in_file, const PlainSink& sink, std::string_view password,
+             const std::string& in_name) {
+    const auto read_failure = [&] {
+        return Failure("cannot read " + in_name + ": " + std::strerror(errno));
+    };
+    std::array<unsigned char, block_size> header{};
+    const std::size_t header_length = std::fread(header.data(), 1, header.size(), in_file);
+    if (header_length < header.size() && std::ferror(in_file)) throw read_failure();
+    if (header_length < header.size() || std::memcmp(header.data(), magic, magic_length) != 0)
+        throw Failure("cannot decrypt " + in_name +
+                      ": not an encrypted copy (it does not begin with \"Salted__\")");
+    std::array<unsigned char, salt_length> salt{};
+    std::memcpy(salt.data(), header.data() + magic_length, salt.size());
+
+    auto key_and_iv = derive_key_and_iv(password, salt);
+    Cleanser wipe_key_and_iv(&key_and_iv, sizeof key_and_iv);
+
+    CipherContext context(EVP_CIPHER_CTX_new(), &EVP_CIPHER_CTX_free);
+    if (!context || EVP_DecryptInit_ex(context.get(), aes_256_cbc(), nullptr,
+                                       key_and_iv.first.data(), key_and_iv.second.data()) != 1)
+        throw Failure("cannot set up the decryption: " + openssl_reason());
+
+    // OpenSSL holds back the last block of every piece until it has seen what follows, so
+    // the padding is only checked (and removed) by the final call.
+    std::array<unsigned char, enc_read_size> cipher;
+    std::array<unsigned char, enc_read_size + block_size> plain;
+    Cleanser wipe_plain(plain.data(), plain.size());
+    int plain_length = 0;
+    for (;;) {
+        const std::size_t got = std::fread(cipher.data(), 1, cipher.size(), in_file);
+        if (got < cipher.size() && std::ferror(in_file)) throw read_failure();
+        if (got > 0) {
+            if (EVP_DecryptUpdate(context.get(), plain.data(), &plain_length, cipher.data(),
+                                  static_cast<int>(got)) != 1)
+                throw Failure("cannot decrypt " + in_name + ": " + openssl_reason());
+            if (plain_length > 0)
+                sink(std::string_view(reinterpret_cast<const char*>(plain.data()),
+                                      static_cast<std::size_t>(plain_length)));
+        }
+        if (got < cipher.size()) break;
+    }
+    if (EVP_DecryptFinal_ex(context.get(), plain.data(), &plain_length) != 1) {
+        ERR_clear_error();
+        throw Failure("cannot decrypt " + in_name + ": wrong password, or not an encrypted copy");
+    }
+    if (plain_length > 0)
+        sink(std::string_view(reinterpret_cast<const char*>(plain.data()),
+                              static_cast<std::size_t>(plain_length)));
+}
+
+void decrypt_file(const fs::path& copy, const PlainSink& sink, std::string_view password) {
+    InputFile in(open_for_reading(copy));
+    if (!in) throw Failure("cannot open " + quoted(copy) + ": " + std::strerror(errno));
+    decrypt(in.get(), sink, password, quoted(copy));
+}
+
+}  // namespace vn

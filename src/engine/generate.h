@@ -1,0 +1,74 @@
+// The generation runs: Ver 1 from a CSV settings file, Ver 1 from manual settings, Ver 2.
+#pragma once
+
+#include <cstddef>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "engine/files.h"
+#include "engine/report.h"
+
+namespace vn {
+
+// Where and how the device files of a run are written.
+struct OutputOptions {
+    std::string output_folder;  // as chosen, UTF-8; "/cfg..." is appended to it
+    std::string header;         // header comment text; empty gives the default header
+    bool encrypt = false;       // also write the encrypted copy of every device file
+    std::string password;       // for the encrypted copies; already accepted by the caller
+    std::string_view line_ending = platform_line_ending;
+};
+
+struct Ver1CsvJob {
+    std::string template_path;  // TXT template, UTF-8
+    std::string csv_path;       // CSV settings file, UTF-8; empty when none is chosen
+    OutputOptions output;
+};
+
+struct Ver1ManualJob {
+    std::string template_path;
+    bool sequential = true;  // sequential MAC addresses, else the MAC list
+    std::string starting_address;
+    std::string units = "1";
+    bool step_by_2 = false;
+    std::string mac_list;  // plain text, one MAC per line
+    std::string sip_id_prefix;
+    std::string starting_sip_id;
+    std::string auth_id_prefix;
+    std::string starting_auth_id;
+    OutputOptions output;
+};
+
+struct Ver2Job {
+    std::string template_path;  // XML template, UTF-8
+    std::string csv_path;
+    OutputOptions output;
+};
+
+// Each run reports its checks through the reporter and returns stopped, or writes every
+// device and returns completed after clearing the status line (the front end then shows its
+// completion report). Unexpected failures throw; files written before stay complete.
+// `sign` is the window's account key pair selector, set by reading a TXT template.
+Outcome run_ver1_csv(const Ver1CsvJob& job, int& sign, Reporter& reporter);
+Outcome run_ver1_manual(const Ver1ManualJob& job, int& sign, Reporter& reporter);
+Outcome run_ver2(const Ver2Job& job, Reporter& reporter);
+
+namespace msg {
+inline constexpr std::string_view no_csv_file = "Please set csv file.";
+}
+
+// The number of data rows of a CSV settings file, for progress shown before a run; nothing
+// when the file cannot be read to its end (the run itself then reports why).
+std::optional<std::size_t> count_csv_rows(const std::string& csv_path);
+
+// The status-line error for a MAC that cannot name a device file (a slash, a backslash or
+// a NUL would put the file elsewhere or cut its name short), or empty text when it can.
+std::string mac_file_name_problem(std::string_view mac);
+
+// After a device file is written: its encrypted copy when asked for, then the progress
+// report. False when the user has asked to cancel the run. Throws Failure.
+bool finish_device(const OutputOptions& output, std::string_view mac, Reporter& reporter);
+
+}  // namespace vn

@@ -1,0 +1,91 @@
+// The Ver 1 run from a CSV settings file: one device file per row, values merged into the table.
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/csv_settings.h"
+#include "engine/files.h"
+#include "engine/generate.h"
+#include "engine/txt_template.h"
+#include "engine/ver1_document.h"
+
+namespace vn {
+
+namespace {
+
+std::string shown(const std::string& name) {
+    std::string text;
+    for (char c : name) text += c == '\0' ? std::string("\\0") : std::string(1, c);
+    return text;
+}
+
+}  // namespace
+
+Outcome run_ver1_csv(const Ver1CsvJob& job, int& sign, Reporter& reporter) {
+    if (job.csv_path.empty()) {
+        reporter.error(std::string(msg::no_csv_file));
+        return Outcome::stopped;
+    }
+    reporter.clear();
+
+    std::optional<PValues> table = prepare_txt(path_from_utf8(job.template_path), sign, reporter);
+    if (!table) return Outcome::stopped;
+
+    const std::filesystem::path csv_file = path_from_utf8(job.csv_path);
+    CsvSettingsReader csv(csv_file);
+    const std::vector<std::string>& header = csv.header();
+
+    // The header alone decides which columns are merged, so check and collect them once.
+    // Without a column "mac" no device file can be written at all, and the first data row
+    // says so; the names only matter for files that can be written.
+    const bool has_mac = csv.mac_column() != CsvSettingsReader::npos;
+    std::vector<std::size_t> merged;
+    merged.reserve(header.size());
+    for (std::size_t column = 0; column < header.size(); ++column) {
+        if (header[column] == "mac") continue;
+        if (has_mac && !is_xml_element_name(header[column])) {
+            reporter.error("The CSV column \"" + shown(header[column]) +
+                           "\" is not a valid XML element name, so it cannot become a setting "
+                           "of the device files.");
+            return Outcome::stopped;
+        }
+        merged.push_back(column);
+    }
+
+    // The line each merged column sets, found on the first row (which appends the entries
+    // new to the template); from then on values are escaped straight into their entries.
+    std::vector<std::size_t> lines(merged.size(), 0);
+    std::optional<Ver1Layout> layout;
+    std::string document;
+    while (csv.next_row()) {
+        if (!has_mac)
+            throw Failure("the CSV settings file " + quoted(csv_file) +
+                          " has no column \"mac\", so row " + std::to_string(csv.row_number()) +
+                          " has no MAC address");
+        for (std::size_t i = 0; i < merged.size(); ++i) {
+            const std::string& key = header[merged[i]];
+            if (lines[i] == 0) {
+                set_p_value(*table, key, std::string());
+                lines[i] = table->find(key);
+            }
+            std::string& text = table->text(lines[i]);
+            text.clear();
+            append_xml_escaped(text, csv.field(merged[i]));
+        }
+        const std::string mac(csv.mac());
+        if (const std::string problem = mac_file_name_problem(mac); !problem.empty()) {
+            reporter.error(problem);
+            return Outcome::stopped;
+        }
+        // Only the merged entries change from row to row, so the text around them is made once.
+        if (!layout) layout.emplace(*table, lines, job.output.header);
+        write_ver1_document(job.output.output_folder, mac, *layout, *table, job.output.line_ending,
+                            document);
+        if (!finish_device(job.output, mac, reporter)) return Outcome::cancelled;
+    }
+
+    reporter.clear();
+    return Outcome::completed;
+}
+
+}  // namespace vn

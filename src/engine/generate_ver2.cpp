@@ -1,0 +1,85 @@
+// The Ver 2 run: one device file per CSV row, each the XML template with the row's values.
+#include <string>
+
+#include "engine/csv_settings.h"
+#include "engine/files.h"
+#include "engine/generate.h"
+#include "engine/ver2_document.h"
+#include "engine/xml_template.h"
+
+namespace vn {
+
+namespace {
+
+std::string no_mac_message(std::size_t row) {
+    return "Row " + std::to_string(row) +
+           " in CSV file has no MAC address. Please add a MAC address for it and retry.";
+}
+
+}  // namespace
+
+Outcome run_ver2(const Ver2Job& job, Reporter& reporter) {
+    if (job.csv_path.empty()) {
+        reporter.error(std::string(msg::no_csv_file));
+        return Outcome::stopped;
+    }
+    reporter.clear();
+
+    const XmlTemplateCheck check = validate_xml_template(job.template_path);
+    if (!check.valid) {
+        reporter.report(std::string(msg::template_validation_title), check.error);
+        reporter.error(std::string(msg::template_validation_failed));
+        return Outcome::stopped;
+    }
+    XmlDocPtr doc = read_xml_template(job.template_path);
+    if (const std::string problem = structure_problem(*doc); !problem.empty()) {
+        reporter.error(problem);
+        return Outcome::stopped;
+    }
+    // Builds the header comment, so a header XML cannot hold fails before any file is written.
+    Ver2Document document(std::move(doc), job.output.header);
+
+    const auto csv_file = path_from_utf8(job.csv_path);
+    CsvSettingsReader csv(csv_file);
+    const std::vector<std::string>& header = csv.header();
+    while (csv.next_row()) {
+        document.start_row();
+        std::string mac;
+        try {
+            for (std::size_t column = 0; column < header.size(); ++column) {
+                const std::string_view field = csv.field(column);
+                if (header[column] == "mac") {
+                    // A NUL would cut the file name short: refused like a slash, before the
+                    // document (which cannot hold it either) sees it.
+                    if (field.find('\0') != std::string_view::npos) {
+                        reporter.error(mac_file_name_problem(field));
+                        return Outcome::stopped;
+                    }
+                    mac = ascii_upper(field);
+                    document.set_mac(field);
+                } else {
+                    document.set_item(header[column], field);
+                }
+            }
+        } catch (const Failure& failure) {
+            throw Failure("row " + std::to_string(csv.row_number()) + " of the CSV settings file " +
+                          quoted(csv_file) + ": " + failure.what());
+        }
+        if (mac.empty()) {
+            reporter.error(no_mac_message(csv.row_number()));
+            return Outcome::stopped;
+        }
+        if (const std::string problem = mac_file_name_problem(mac); !problem.empty()) {
+            reporter.error(problem);
+            return Outcome::stopped;
+        }
+        document.reindent();
+        write_file_atomically(device_file_path(job.output.output_folder, mac),
+                              document.serialise(job.output.line_ending));
+        if (!finish_device(job.output, mac, reporter)) return Outcome::cancelled;
+    }
+    reporter.clear();
+    return Outcome::completed;
+}
+
+}  // namespace vn

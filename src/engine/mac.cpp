@@ -1,0 +1,181 @@
+// MAC address rules, numeric field checks and the counting SIP account IDs.
+#include "engine/mac.h"
+
+#include <algorithm>
+
+#include "engine/report.h"
+
+namespace vn {
+
+namespace {
+
+bool is_hex_digit(char c) {
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+
+int hex_value(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+// Byte length of the line break at `pos`, or 0 when none starts there. CR LF is one break.
+std::size_t line_break_length(std::string_view text, std::size_t pos) {
+    const auto byte = [&](std::size_t i) {
+        return i < text.size() ? static_cast<unsigned char>(text[i]) : 0u;
+    };
+    switch (byte(pos)) {
+        case '\n':
+        case '\v':
+        case '\f':
+        case 0x1C:
+        case 0x1D:
+        case 0x1E:
+            return 1;
+        case '\r':
+            return byte(pos + 1) == '\n' ? 2 : 1;
+        case 0xC2:  // U+0085
+            return byte(pos + 1) == 0x85 ? 2 : 0;
+        case 0xE2:  // U+2028, U+2029
+            return byte(pos + 1) == 0x80 && (byte(pos + 2) == 0xA8 || byte(pos + 2) == 0xA9) ? 3
+                                                                                             : 0;
+        default:
+            return 0;
+    }
+}
+
+// The white space characters (Unicode White_Space) beyond ASCII, in UTF-8.
+constexpr std::string_view unicode_white_space[] =
+    {
+        "\xC2\x85",      // U+0085 next line
+        "\xC2\xA0",      // U+00A0 no-break space
+        "\xE1\x9A\x80",  // U+1680 ogham space mark
+        "\xE2\x80\x80", "\xE2\x80\x81", "\xE2\x80\x82", "\xE2\x80\x83",
+        "\xE2\x80\x84", "\xE2\x80\x85", "\xE2\x80\x86", "\xE2\x80\x87",
+        "\xE2\x80\x88", "\xE2\x80\x89", "\xE2\x80\x8A",  // U+2000 to U+200A
+        "\xE2\x80\xA8",                                  // U+2028 line separator
+        "\xE2\x80\xA9",                                  // U+2029 paragraph separator
+        "\xE2\x80\xAF",                                  // U+202F narrow no-break space
+        "\xE2\x81\x9F",                                  // U+205F medium mathematical space
+        "\xE3\x80\x80",                                  // U+3000 ideographic space
+};
+
+bool is_ascii_white_space(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+// Length of the white space character at the start of the text, or 0.
+std::size_t leading_white_space(std::string_view text) {
+    if (text.empty()) return 0;
+    if (is_ascii_white_space(text.front())) return 1;
+    for (std::string_view space : unicode_white_space) {
+        if (text.substr(0, space.size()) == space) return space.size();
+    }
+    return 0;
+}
+
+// Length of the white space character at the end of the text, or 0.
+std::size_t trailing_white_space(std::string_view text) {
+    if (text.empty()) return 0;
+    if (is_ascii_white_space(text.back())) return 1;
+    for (std::string_view space : unicode_white_space) {
+        if (text.size() >= space.size() && text.substr(text.size() - space.size()) == space)
+            return space.size();
+    }
+    return 0;
+}
+
+}  // namespace
+
+bool is_valid_mac(std::string_view text) {
+    return text.size() == 12 && std::all_of(text.begin(), text.end(), is_hex_digit);
+}
+
+std::optional<unsigned> parse_units(std::string_view text) {
+    if (!is_decimal_digits(text)) return std::nullopt;
+    const std::size_t first = text.find_first_not_of('0');
+    if (first == std::string_view::npos) return std::nullopt;  // zero
+    const std::string_view significant = text.substr(first);
+    if (significant.size() > 5) return std::nullopt;  // checked before the value can overflow
+    unsigned value = 0;
+    for (char c : significant) value = value * 10 + static_cast<unsigned>(c - '0');
+    return value;  // 1 to 99999
+}
+
+bool is_decimal_digits(std::string_view text) {
+    return !text.empty() &&
+           std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+std::string mac_successor(std::string_view mac, unsigned step) {
+    // Added digit by digit on the text, so no length can overflow.
+    std::string sum;
+    sum.reserve(mac.size() + 1);
+    for (char c : mac) {
+        const int value = hex_value(c);
+        if (value < 0)
+            throw Failure("cannot count on from the MAC address '" + std::string(mac) +
+                          "': it is not hexadecimal");
+        sum += "0123456789abcdef"[value];
+    }
+    unsigned long long carry = step;
+    for (auto digit = sum.rbegin(); digit != sum.rend() && carry != 0; ++digit) {
+        const unsigned long long value = static_cast<unsigned long long>(hex_value(*digit)) + carry;
+        *digit = "0123456789abcdef"[value % 16];
+        carry = value / 16;
+    }
+    std::string head;
+    for (; carry != 0; carry /= 16) head.insert(head.begin(), "0123456789abcdef"[carry % 16]);
+    sum.insert(0, head);
+
+    const std::size_t first = std::min(sum.find_first_not_of('0'), sum.size());
+    sum.erase(0, first);
+    if (sum.size() < 12) sum.insert(0, 12 - sum.size(), '0');
+    return sum;
+}
+
+std::vector<std::string> split_mac_list(std::string_view text) {
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    std::size_t pos = 0;
+    while (pos < text.size()) {
+        const std::size_t length = line_break_length(text, pos);
+        if (length == 0) {
+            ++pos;
+            continue;
+        }
+        lines.emplace_back(text.substr(start, pos - start));
+        pos += length;
+        start = pos;
+    }
+    if (start < text.size()) lines.emplace_back(text.substr(start));
+    return lines;
+}
+
+std::string trim_white_space(std::string_view text) {
+    for (std::size_t length; (length = leading_white_space(text)) != 0;) text.remove_prefix(length);
+    for (std::size_t length; (length = trailing_white_space(text)) != 0;)
+        text.remove_suffix(length);
+    return std::string(text);
+}
+
+DecimalCounter::DecimalCounter(std::string_view digits) {
+    if (!is_decimal_digits(digits))
+        throw Failure("cannot count from '" + std::string(digits) + "': it is not a number");
+    const std::size_t first = digits.find_first_not_of('0');
+    digits_ = first == std::string_view::npos ? "0" : std::string(digits.substr(first));
+}
+
+void DecimalCounter::increment() {
+    for (auto digit = digits_.rbegin(); digit != digits_.rend(); ++digit) {
+        if (*digit != '9') {
+            ++*digit;
+            return;
+        }
+        *digit = '0';
+    }
+    digits_.insert(digits_.begin(), '1');
+}
+
+}  // namespace vn

@@ -1,0 +1,34 @@
+// The password rule for encrypted copies, and wiping secrets from memory.
+#include "engine/password.h"
+
+#include <openssl/crypto.h>
+
+#include "engine/mac.h"
+
+namespace vn {
+
+namespace {
+// Characters, not bytes: every UTF-8 lead byte starts one.
+std::size_t character_count(std::string_view utf8) {
+    std::size_t count = 0;
+    for (unsigned char c : utf8)
+        if ((c & 0xC0) != 0x80) ++count;
+    return count;
+}
+}  // namespace
+
+std::string_view password_problem(std::string_view password) {
+    if (password.empty()) return msg::password_required;
+    if (trim_white_space(password).empty()) return msg::password_blank;
+    if (character_count(password) > 40) return msg::password_too_long;
+    for (unsigned char c : password)
+        if (c < 33 || c > 126) return msg::password_not_ascii;
+    return {};
+}
+
+void wipe(std::string& secret) {
+    if (!secret.empty()) OPENSSL_cleanse(secret.data(), secret.size());
+    secret.clear();
+}
+
+}  // namespace vn

@@ -1,0 +1,246 @@
+// TXT template reader: P-value lines, comment lines and other lines into the settings table.
+#include "engine/txt_template.h"
+
+#include <array>
+#include <cstdio>
+#include <utility>
+
+#include "engine/csv_settings.h"
+#include "engine/files.h"
+
+namespace vn {
+
+void PValues::append(LineEntry entry) {
+    entries_.push_back(std::move(entry));
+    const LineEntry& added = entries_.back();
+    // Only the first line holding a key is ever set, so a later one is not indexed.
+    if (!added.key.empty()) first_line_.emplace(added.key, entries_.size());
+}
+
+std::size_t PValues::find(std::string_view key) const {
+    const auto found = first_line_.find(std::string(key));
+    return found == first_line_.end() ? 0 : found->second;
+}
+
+void append_xml_escaped(std::string& out, std::string_view text) {
+    // One pass gives the same result as the five substitutions one after the other, "&"
+    // first: no replacement holds a character that a later substitution would touch except
+    // "&", and that one is handled first in the sequence, so each input character maps to
+    // its own escape exactly once. Runs of other characters are copied whole.
+    static constexpr auto special = [] {
+        std::array<bool, 256> table{};
+        for (const unsigned char c : std::string_view("&<>'\"")) table[c] = true;
+        return table;
+    }();
+    std::size_t start = 0;
+    for (;;) {
+        std::size_t found = start;
+        while (found < text.size() && !special[static_cast<unsigned char>(text[found])]) ++found;
+        out.append(text.data() + start, found - start);
+        if (found == text.size()) return;
+        switch (text[found]) {
+            case '&':
+                out += "&amp;";
+                break;
+            case '<':
+                out += "&lt;";
+                break;
+            case '>':
+                out += "&gt;";
+                break;
+            case '\'':
+                out += "&apos;";
+                break;
+            default:
+                out += "&quot;";
+                break;
+        }
+        start = found + 1;
+    }
+}
+
+std::string xml_escape(std::string_view text) {
+    std::string out;
+    out.reserve(text.size() + text.size() / 8);
+    append_xml_escaped(out, text);
+    return out;
+}
+
+namespace {
+
+bool is_trimmed_byte(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+std::string_view trim(std::string_view line) {
+    std::size_t begin = 0;
+    std::size_t end = line.size();
+    while (begin < end && is_trimmed_byte(line[begin])) ++begin;
+    while (end > begin && is_trimmed_byte(line[end - 1])) --end;
+    return line.substr(begin, end - begin);
+}
+
+bool is_ascii_digit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+struct PValueLine {
+    std::string_view name;
+    std::string_view value;
+};
+
+// "P", 1 to 5 ASCII digits, spaces, "=", spaces, then the value up to the first CR.
+// Testing the raw line gives the same answer as testing it after the XML escaping: the
+// escaping touches none of "P", digits, space and "=", and turns a character that breaks
+// the shape into one that breaks it at the same place. Only the value changes, and the
+// caller escapes that.
+std::optional<PValueLine> p_value_shape(std::string_view line) {
+    if (line.empty() || line[0] != 'P') return std::nullopt;
+    std::size_t i = 1;
+    while (i < line.size() && is_ascii_digit(line[i])) ++i;
+    const std::size_t digits = i - 1;
+    if (digits < 1 || digits > 5) return std::nullopt;
+    const std::string_view name = line.substr(0, i);
+    while (i < line.size() && line[i] == ' ') ++i;
+    if (i == line.size() || line[i] != '=') return std::nullopt;
+    ++i;
+    while (i < line.size() && line[i] == ' ') ++i;
+    std::string_view value = line.substr(i);
+    // Lines are already split at every CR; this keeps the value rule whole on its own.
+    value = value.substr(0, value.find('\r'));
+    return PValueLine{name, value};
+}
+
+// Removes every "#" and space from both ends; tabs and all other bytes stay.
+std::string_view comment_text(std::string_view line) {
+    const std::size_t begin = line.find_first_not_of("# ");
+    if (begin == std::string_view::npos) return {};
+    const std::size_t end = line.find_last_not_of("# ");
+    return line.substr(begin, end - begin + 1);
+}
+
+// Splits at LF, CR LF and a lone CR; the line end is not part of the line. A last line
+// without a line end is a line too; an empty file has no lines.
+class LineSplitter {
+public:
+    explicit LineSplitter(std::string_view bytes) : bytes_(bytes) {}
+    bool next(std::string_view& line) {
+        if (pos_ >= bytes_.size()) return false;
+        const std::size_t end = bytes_.find_first_of("\r\n", pos_);
+        if (end == std::string_view::npos) {
+            line = bytes_.substr(pos_);
+            pos_ = bytes_.size();
+            return true;
+        }
+        line = bytes_.substr(pos_, end - pos_);
+        pos_ = end + 1;
+        if (bytes_[end] == '\r' && pos_ < bytes_.size() && bytes_[pos_] == '\n') ++pos_;
+        return true;
+    }
+
+private:
+    std::string_view bytes_;
+    std::size_t pos_ = 0;
+};
+
+std::string hex_byte(unsigned char byte) {
+    char text[8];
+    std::snprintf(text, sizeof text, "0x%02x", byte);
+    return text;
+}
+
+void report_not_utf8(Reporter& reporter, std::size_t line_number, std::string_view what,
+                     std::string_view text, std::size_t bad) {
+    const std::string detail = "line " + std::to_string(line_number) + ": invalid UTF-8 byte " +
+                               hex_byte(static_cast<unsigned char>(text[bad])) + " at byte " +
+                               std::to_string(bad + 1) + " of the " + std::string(what);
+    reporter.report("Error:",
+                    "Please check your configuration template if any string is not in UTF-8.\n"
+                    "\nDetail info:\n" +
+                        detail);
+}
+
+struct Occurrences {
+    std::string name;
+    std::vector<std::size_t> lines;
+};
+
+}  // namespace
+
+std::optional<PValues> read_txt_template(std::string_view bytes, int& sign, Reporter& reporter) {
+    PValues table;
+    std::vector<Occurrences> occurrences;  // in the order the names are first met
+    std::unordered_map<std::string, std::size_t> occurrence_index;
+
+    LineSplitter lines(bytes);
+    std::string_view raw;
+    std::size_t line_number = 0;
+    while (lines.next(raw)) {
+        ++line_number;
+        const std::string_view line = trim(raw);
+        LineEntry entry;
+        if (!line.empty() && line[0] == 'P') {
+            if (const auto p_value = p_value_shape(line)) {
+                const std::size_t bad = first_invalid_utf8(p_value->value);
+                if (bad != std::string_view::npos) {
+                    report_not_utf8(reporter, line_number, "value", p_value->value, bad);
+                    return std::nullopt;
+                }
+                entry.key = std::string(p_value->name);
+                entry.text = xml_escape(p_value->value);
+                const auto [it, added] = occurrence_index.emplace(entry.key, occurrences.size());
+                if (added) occurrences.push_back({entry.key, {}});
+                occurrences[it->second].lines.push_back(line_number);
+                if (entry.key == "P35")
+                    sign = 1;
+                else if (entry.key == "P4060")
+                    sign = 2;
+                else if (entry.key == "P3060")
+                    sign = 3;
+            }
+        } else if (!line.empty() && line[0] == '#') {
+            const std::string_view text = comment_text(line);
+            if (!text.empty()) {
+                const std::size_t bad = first_invalid_utf8(text);
+                if (bad != std::string_view::npos) {
+                    report_not_utf8(reporter, line_number, "comment", text, bad);
+                    return std::nullopt;
+                }
+                entry.key = "comment";
+                entry.text = std::string(text);
+            }
+        } else {
+            entry.key = "blank";
+        }
+        table.append(std::move(entry));
+    }
+
+    std::string duplicates;
+    for (const Occurrences& name : occurrences) {
+        if (name.lines.size() < 2) continue;
+        duplicates += "  " + name.name + " appears in lines ";
+        for (std::size_t i = 0; i < name.lines.size(); ++i) {
+            if (i) duplicates += ", ";
+            duplicates += std::to_string(name.lines[i]);
+        }
+        duplicates += '\n';
+    }
+    if (duplicates.empty()) return table;
+
+    reporter.report("Error: Found duplicate P values",
+                    "Found duplicate P values in the configuration template:\n\n" + duplicates +
+                        "\nPlease check the configuration template and remove duplicate P value "
+                        "definitions.");
+    reporter.error(
+        "The configuration template contains duplicate P value definitions, please check and fix "
+        "it.");
+    return std::nullopt;
+}
+
+std::optional<PValues> prepare_txt(const std::filesystem::path& template_file, int& sign,
+                                   Reporter& reporter) {
+    const std::string bytes = read_file(template_file);
+    return read_txt_template(bytes, sign, reporter);
+}
+
+}  // namespace vn

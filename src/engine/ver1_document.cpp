@@ -1,0 +1,141 @@
+// Ver 1 device files: putting one setting into the table and writing the fixed layout.
+#include "engine/ver1_document.h"
+
+#include <libxml/tree.h>
+
+#include <algorithm>
+
+#include "engine/files.h"
+
+namespace vn {
+
+bool is_xml_element_name(const std::string& name) {
+    if (name.empty() || name.find('\0') != std::string::npos) return false;
+    return xmlValidateName(reinterpret_cast<const xmlChar*>(name.c_str()), 0) == 0;
+}
+
+void set_p_value(PValues& table, const std::string& key, const std::string& text) {
+    const auto found = table.first_line_.find(key);
+    if (found != table.first_line_.end()) {
+        table.entries_[found->second - 1].text = text;
+        return;
+    }
+    table.append(LineEntry{key, text});
+}
+
+namespace {
+
+// What a line entry writes: nothing, a comment line, a blank line or a setting element.
+enum class Line { none, comment, blank, setting };
+
+Line line_kind(const std::string& key) {
+    if (key.empty()) return Line::none;
+    if (key == std::string_view("comment")) return Line::comment;
+    if (key == std::string_view("blank")) return Line::blank;
+    return Line::setting;
+}
+
+}  // namespace
+
+Ver1Layout::Ver1Layout(const PValues& table, std::vector<std::size_t> varying,
+                       std::string_view header) {
+    if (header.empty()) header = default_xml_header;
+    std::sort(varying.begin(), varying.end());
+    head_ = "<?xml version=\"1.0\" encoding=\"UTF-8\" ?>\n<!-- ";
+    head_ += header;
+    head_ += " -->\n<vn_provision version=\"1\">\n<mac>";
+
+    // The fixed text being made: after the MAC, then after each varying text in turn.
+    const auto fixed = [this]() -> std::string& {
+        return slots_.empty() ? after_mac_ : slots_.back().after;
+    };
+    after_mac_ = "</mac>\n  <config version=\"1\">\n";
+    std::size_t number = 0;
+    for (const LineEntry& entry : table.entries()) {
+        ++number;
+        const bool varies = std::binary_search(varying.begin(), varying.end(), number);
+        switch (line_kind(entry.key)) {
+            case Line::none:  // writes nothing, whatever its text
+                break;
+            case Line::blank:  // its text is never written
+                fixed() += '\n';
+                break;
+            case Line::comment:
+                fixed() += "    <!-- ";
+                if (varies) {
+                    slots_.push_back({number, " -->\n"});
+                } else {
+                    fixed() += entry.text;
+                    fixed() += " -->\n";
+                }
+                break;
+            case Line::setting:
+                fixed() += "    <";
+                fixed() += entry.key;
+                fixed() += '>';
+                if (varies) {
+                    slots_.push_back({number, "</"});
+                } else {
+                    fixed() += entry.text;
+                    fixed() += "</";
+                }
+                fixed() += entry.key;
+                fixed() += ">\n";
+                break;
+        }
+    }
+    fixed() += "\n  </config>\n</vn_provision>\n";
+
+    fixed_size_ = head_.size() + after_mac_.size();
+    for (const Slot& slot : slots_) fixed_size_ += slot.after.size();
+}
+
+void Ver1Layout::append(std::string& out, std::string_view mac, const PValues& table) const {
+    std::size_t size = fixed_size_ + mac.size() + mac.size() / 2;
+    for (const Slot& slot : slots_) size += table.line(slot.line).text.size();
+    out.reserve(out.size() + size);
+    out += head_;
+    append_xml_escaped(out, mac);
+    out += after_mac_;
+    for (const Slot& slot : slots_) {
+        out += table.line(slot.line).text;
+        out += slot.after;
+    }
+}
+
+void append_ver1_document(std::string& out, std::string_view mac, const PValues& table,
+                          std::string_view header) {
+    Ver1Layout(table, {}, header).append(out, mac, table);
+}
+
+std::string ver1_document(std::string_view mac, const PValues& table, std::string_view header) {
+    std::string out;
+    append_ver1_document(out, mac, table, header);
+    return out;
+}
+
+void write_ver1_document(const std::string& output_folder, std::string_view mac,
+                         const Ver1Layout& layout, const PValues& table,
+                         std::string_view line_ending, std::string& buffer) {
+    buffer.clear();
+    layout.append(buffer, mac, table);
+    // Every LF becomes the line ending, also one inside a text (a CSV field may span lines).
+    if (line_ending != "\n") buffer = with_line_endings(buffer, line_ending);
+    write_file_atomically(device_file_path(output_folder, mac), buffer);
+}
+
+void write_ver1_document(const std::string& output_folder, std::string_view mac,
+                         const PValues& table, std::string_view header,
+                         std::string_view line_ending, std::string& buffer) {
+    write_ver1_document(output_folder, mac, Ver1Layout(table, {}, header), table, line_ending,
+                        buffer);
+}
+
+void write_ver1_document(const std::string& output_folder, std::string_view mac,
+                         const PValues& table, std::string_view header,
+                         std::string_view line_ending) {
+    std::string buffer;
+    write_ver1_document(output_folder, mac, table, header, line_ending, buffer);
+}
+
+}  // namespace vn

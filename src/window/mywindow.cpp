@@ -1,0 +1,247 @@
+// Window construction, status line, path selection, the password rule and the generation run.
+#include "window/mywindow.h"
+
+#include <QElapsedTimer>
+#include <QStringList>
+#include <exception>
+#include <iostream>
+#include <optional>
+
+#include "engine/generate.h"
+#include "engine/password.h"
+#include "engine/ver1_document.h"
+
+namespace {
+const QString default_header =
+    QString::fromUtf8(vn::default_xml_header.data(), int(vn::default_xml_header.size()));
+}  // namespace
+
+mywindow::mywindow(QWidget* /*parent*/, std::unique_ptr<Dialogs> dialogs)
+    : Ui_MainWindow(nullptr), dialogs_(dialogs ? std::move(dialogs) : std::make_unique<Dialogs>()) {
+    setupUi(this);
+    setFixedSize(551, 704);
+
+    connect(pushButton_browse_to_config, &QPushButton::clicked, this, &mywindow::browse_config);
+    connect(pushButton_browse_to_output, &QPushButton::clicked, this, &mywindow::browse_output);
+    connect(pushButton_broswe_csv, &QPushButton::clicked, this, &mywindow::browse_csv);
+    connect(pushButton_run, &QPushButton::clicked, this, &mywindow::run);
+    connect(pushButton_broswe_output, &QPushButton::clicked, this, &mywindow::open_output_path);
+
+    for (QLabel* label : {label_get_config, label_get_output_path, label_get_csv})
+        label->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+
+    connect(checkBox_to_encrypt, &QCheckBox::stateChanged, this, &mywindow::encrypt_checked);
+
+    label_password->setEnabled(false);
+    lineEdit_password->setEnabled(false);
+    textEdit_mac_list->setEnabled(false);
+    radioButton_palias->setEnabled(false);
+
+    connect(radioButton_ver1, &QRadioButton::toggled, this, &mywindow::ver1_checked);
+    connect(radioButton_ver2, &QRadioButton::toggled, this, &mywindow::ver2_checked);
+    connect(radioButton_sequential_mac, &QRadioButton::toggled, this,
+            &mywindow::sequential_checked);
+    connect(radioButton_listing_mac, &QRadioButton::toggled, this, &mywindow::listing_checked);
+
+    connect(actionAbout, &QAction::triggered, this, &mywindow::about);
+    connect(actionHelp, &QAction::triggered, this, &mywindow::help);
+    connect(actionSet_XML_Header, &QAction::triggered, this, &mywindow::set_xml_header);
+    connect(actionReset_All_Fields, &QAction::triggered, this, &mywindow::reset_all_fields);
+
+    label_status_icon->setText(QString());
+    set_start_fields();
+}
+
+mywindow::~mywindow() = default;
+
+void mywindow::set_start_fields() {
+    xml_header = default_header;
+    template_.clear();
+    output_path.clear();
+    csv_filename.clear();
+    sign = 0;
+}
+
+// --- status line -----------------------------------------------------------------------
+
+namespace {
+QString icon_html(const char* file) {
+    return QStringLiteral("<html><head/><body><p><img src=\":/img/%1\"/></p></body></html>")
+        .arg(QLatin1String(file));
+}
+}  // namespace
+
+void mywindow::error_msg(const QString& message) {
+    if (message.isEmpty()) return;
+    label_status_icon->setText(icon_html("error.ico"));
+    label_status_info->setText(QStringLiteral("Error: ") + message);
+}
+
+void mywindow::warning_msg(const QString& message) {
+    if (message.isEmpty()) return;
+    label_status_icon->setText(icon_html("warning.ico"));
+    label_status_info->setText(QStringLiteral("Warning: ") + message);
+}
+
+void mywindow::info_msg(const QString& message) {
+    if (message.isEmpty()) return;
+    label_status_icon->setText(icon_html("info.ico"));
+    label_status_info->setText(QStringLiteral("Info: ") + message);
+}
+
+void mywindow::clear_msg() {
+    label_status_icon->clear();
+    label_status_info->clear();
+}
+
+// --- path selection --------------------------------------------------------------------
+
+void mywindow::browse_config() {
+    const bool ver1 = radioButton_ver1->isChecked();
+    template_ =
+        dialogs_->open_file(this,
+                            ver1 ? QStringLiteral("Select the ver1 TXT configuration template")
+                                 : QStringLiteral("Select the ver2 XML configuration template"),
+                            label_get_config->text(),
+                            ver1 ? QStringLiteral("TXT ver1 config template (*.txt)")
+                                 : QStringLiteral("XML ver2 config template (*.xml)"));
+    label_get_config->setText(template_);
+}
+
+void mywindow::browse_output() {
+    output_path = dialogs_->choose_folder(
+        this, QStringLiteral("Select the directory for generated XML files"),
+        label_get_output_path->text());
+    label_get_output_path->setText(output_path);
+}
+
+void mywindow::browse_csv() {
+    csv_filename = dialogs_->open_file(this, QStringLiteral("Browse to select the CSV file"),
+                                       label_get_csv->text(), QStringLiteral("CSV File (*.csv)"));
+    label_get_csv->setText(csv_filename);
+}
+
+// --- checks ----------------------------------------------------------------------------
+
+namespace {
+QString to_qstring(std::string_view text) {
+    return QString::fromUtf8(text.data(), int(text.size()));
+}
+}  // namespace
+
+bool mywindow::xml_password_validator(const QString& password) {
+    const std::string_view problem = vn::password_problem(password.toStdString());
+    if (!problem.empty()) {
+        error_msg(to_qstring(problem));
+        return false;
+    }
+    clear_msg();
+    return true;
+}
+
+// --- generation run --------------------------------------------------------------------
+
+void mywindow::run() {
+    if (label_get_config->text().isEmpty()) {
+        error_msg(QStringLiteral("Please set configuration template file."));
+        return;
+    }
+    if (label_get_output_path->text().isEmpty()) {
+        error_msg(QStringLiteral("Please set output path."));
+        return;
+    }
+    if (checkBox_to_encrypt->isChecked() && !xml_password_validator(lineEdit_password->text()))
+        return;
+    if (radioButton_ver1->isChecked())
+        run_ver1();
+    else
+        run_ver2();
+}
+
+namespace {
+// The window's side of a run: the status line, the report boxes, and a progress dialog once
+// the run has been writing for a while.
+class WindowReporter : public vn::Reporter {
+public:
+    WindowReporter(mywindow& window, Dialogs& dialogs, int progress_delay_ms,
+                   std::function<std::optional<std::size_t>()> count_devices)
+        : window_(window),
+          dialogs_(dialogs),
+          progress_delay_ms_(progress_delay_ms),
+          count_devices_(std::move(count_devices)) {
+        clock_.start();
+    }
+    void error(const std::string& message) override { window_.error_msg(to_qstring(message)); }
+    void report(const std::string& title, const std::string& text) override {
+        dialogs_.critical(&window_, to_qstring(title), to_qstring(text));
+    }
+    void clear() override { window_.clear_msg(); }
+    void devices_expected(std::size_t count) override { total_ = count; }
+
+    void device_written(const std::filesystem::path&) override {
+        ++written_;
+        if (!progress_) {
+            if (clock_.elapsed() < progress_delay_ms_) return;
+            // Counted only now, so short runs never read their CSV settings file twice.
+            if (!total_ && count_devices_) total_ = count_devices_();
+            progress_ = dialogs_.progress(&window_, total_.value_or(0));
+        } else if (last_update_.isValid() && last_update_.elapsed() < 50) {
+            return;
+        }
+        last_update_.start();
+        progress_->set_value(written_);
+    }
+    bool cancel_requested() override { return progress_ && progress_->cancelled(); }
+
+    std::size_t written() const { return written_; }
+    void close_progress() { progress_.reset(); }
+
+private:
+    mywindow& window_;
+    Dialogs& dialogs_;
+    int progress_delay_ms_;
+    std::function<std::optional<std::size_t>()> count_devices_;
+    QElapsedTimer clock_;
+    QElapsedTimer last_update_;
+    std::optional<std::size_t> total_;
+    std::size_t written_ = 0;
+    std::unique_ptr<Progress> progress_;
+};
+}  // namespace
+
+void mywindow::generate(vn::OutputOptions& output,
+                        const std::function<vn::Outcome(vn::Reporter&)>& generator,
+                        const QString& csv_path) {
+    output.output_folder = output_path.toStdString();
+    output.header = xml_header.toStdString();
+    output.encrypt = checkBox_to_encrypt->isChecked();
+    if (output.encrypt) output.password = lineEdit_password->text().toStdString();
+
+    std::function<std::optional<std::size_t>()> count_rows;
+    if (!csv_path.isEmpty())
+        count_rows = [path = csv_path.toStdString()] { return vn::count_csv_rows(path); };
+    WindowReporter reporter(*this, *dialogs_, progress_delay_ms, std::move(count_rows));
+    vn::Outcome outcome = vn::Outcome::stopped;
+    try {
+        outcome = generator(reporter);
+    } catch (const std::exception& failure) {
+        // A window program has no visible standard output on Windows: the failure also goes
+        // to the status line, so the user knows the run did not finish.
+        std::cout << failure.what() << std::endl;
+        error_msg(QString::fromUtf8(failure.what()));
+    }
+    vn::wipe(output.password);
+    reporter.close_progress();
+    if (outcome == vn::Outcome::completed) completion_report();
+    if (outcome == vn::Outcome::cancelled)
+        warning_msg(QStringLiteral("The run was cancelled: %1 device files were written before "
+                                   "it stopped, each of them complete.")
+                        .arg(reporter.written()));
+}
+
+void mywindow::completion_report() {
+    dialogs_->information(this, QStringLiteral("Success:"),
+                          QStringLiteral("All XML files have been generated into your output "
+                                         "path.\nYou can click the \"Open XML Folder\" button to "
+                                         "open the folder."));
+}

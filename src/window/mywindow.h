@@ -1,0 +1,81 @@
+// The main window: window state fields and one method per user action or check.
+#pragma once
+
+#include <QString>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "window/dialogs.h"
+#include "window/ui/mainUI.h"
+
+namespace vn {
+struct OutputOptions;
+class Reporter;
+enum class Outcome;
+}  // namespace vn
+
+class mywindow : public Ui_MainWindow {
+    Q_OBJECT
+
+public:
+    // The parent is not used: the window is always top-level. Tests hand in their own dialogs.
+    explicit mywindow(QWidget* parent = nullptr, std::unique_ptr<Dialogs> dialogs = nullptr);
+    ~mywindow() override;
+
+    // Status line.
+    void error_msg(const QString& message);
+    void warning_msg(const QString& message);
+    void info_msg(const QString& message);
+    void clear_msg();
+
+    // Checks: each reports its own message on the status line, or clears it when it passes.
+    bool xml_password_validator(const QString& password);
+    bool mac_validator(const QString& text);
+    bool units_validator(const QString& text);
+    bool starting_sip_id_validator(const QString& text);
+    bool starting_auth_id_validator(const QString& text);
+
+    // Window state fields.
+    QString xml_header;
+    QString template_;
+    QString output_path;
+    QString csv_filename;
+    int sign = 0;
+
+    // How long a run writes before its progress dialog appears.
+    int progress_delay_ms = 500;
+
+public slots:
+    void run();
+    void browse_config();
+    void browse_output();
+    void browse_csv();
+
+    void open_output_path();
+    void encrypt_checked(int state);
+    void ver1_checked();
+    void ver2_checked();
+    void sequential_checked();
+    void listing_checked();
+    void about();
+    void help();
+    void set_xml_header();
+    void reset_all_fields();
+
+private:
+    void run_ver1();
+    void run_ver2();
+    // Runs one generation under the failure convention: an unexpected failure's text goes to
+    // standard output and to the status line; a completed run ends with the completion report.
+    // The job's output options are filled from the window here and the password wiped after.
+    // With a CSV settings file, its rows are counted for the progress dialog of a long run.
+    void generate(vn::OutputOptions& output,
+                  const std::function<vn::Outcome(vn::Reporter&)>& generator,
+                  const QString& csv_path = QString());
+    void set_start_fields();
+    QString about_text() const;
+    void completion_report();
+
+    std::unique_ptr<Dialogs> dialogs_;
+};

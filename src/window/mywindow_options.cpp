@@ -1,0 +1,150 @@
+// Option toggles that keep dependent widgets in step, and the menu actions.
+#include <QDir>
+#include <QFileInfo>
+#include <QUrl>
+
+#include "engine/version.h"
+#include "window/mywindow.h"
+
+namespace {
+const char maker_notice[] = "\u00a9 2025 Vantrel Communications. All rights reserved.";
+}
+
+void mywindow::ver1_checked() {
+    radioButton_palias->setChecked(false);
+    radioButton_palias->setEnabled(false);
+    radioButton_pnumber->setChecked(true);
+    radioButton_pnumber->setEnabled(true);
+    tabWidget->setTabEnabled(1, true);
+    template_.clear();
+    label_get_config->clear();
+    csv_filename.clear();
+    label_get_csv->clear();
+}
+
+void mywindow::ver2_checked() {
+    radioButton_palias->setChecked(true);
+    radioButton_palias->setEnabled(true);
+    radioButton_pnumber->setChecked(false);
+    radioButton_pnumber->setEnabled(false);
+    tabWidget->setTabEnabled(1, false);
+    template_.clear();
+    label_get_config->clear();
+    csv_filename.clear();
+    label_get_csv->clear();
+}
+
+void mywindow::encrypt_checked(int state) {
+    const bool checked = state == Qt::Checked;
+    label_password->setEnabled(checked);
+    lineEdit_password->setEnabled(checked);
+}
+
+void mywindow::sequential_checked() {
+    for (QWidget* widget :
+         std::initializer_list<QWidget*>{label_starting_address, lineEdit_starting_address,
+                                         label_units, lineEdit_units, checkBox_increase_mac_by_2})
+        widget->setEnabled(true);
+    textEdit_mac_list->setEnabled(false);
+}
+
+void mywindow::listing_checked() {
+    for (QWidget* widget :
+         std::initializer_list<QWidget*>{label_starting_address, lineEdit_starting_address,
+                                         label_units, lineEdit_units, checkBox_increase_mac_by_2})
+        widget->setEnabled(false);
+    textEdit_mac_list->setEnabled(true);
+}
+
+void mywindow::set_xml_header() {
+    const QString prompt = QStringLiteral(
+        "* Default XML Header is:\n"
+        "Vantrel XML Provisioning Configuration\t\t\t\t\n"
+        "\n"
+        "* You can delete it to not use it.\n"
+        "\n"
+        "* Or you can set a customized one here:");
+    QString answer;
+    if (dialogs_->get_text(this, QStringLiteral("Set Your Own XML Header"), prompt, xml_header,
+                           answer))
+        xml_header = answer;
+}
+
+void mywindow::reset_all_fields() {
+    radioButton_ver1->setChecked(true);
+    radioButton_pnumber->setChecked(true);
+    radioButton_pnumber->setEnabled(true);
+    radioButton_palias->setChecked(false);
+    radioButton_palias->setEnabled(false);
+    label_get_config->clear();
+    label_get_output_path->clear();
+    checkBox_to_encrypt->setChecked(false);
+    label_password->setEnabled(false);
+    lineEdit_password->clear();
+    lineEdit_password->setEnabled(false);
+    label_get_csv->clear();
+    radioButton_sequential_mac->setChecked(true);
+    radioButton_listing_mac->setAutoExclusive(false);
+    radioButton_listing_mac->setChecked(false);
+    radioButton_listing_mac->setAutoExclusive(true);
+    lineEdit_starting_address->clear();
+    lineEdit_units->setText(QStringLiteral("1"));
+    checkBox_increase_mac_by_2->setChecked(false);
+    textEdit_mac_list->clear();
+    textEdit_mac_list->setEnabled(false);
+    lineEdit_sip_id_prefix->clear();
+    lineEdit_starting_sip_id->clear();
+    lineEdit_auth_id_prefix->clear();
+    lineEdit_starting_auth_id->clear();
+    label_status_icon->clear();
+    label_status_info->clear();
+    tabWidget->setCurrentIndex(0);
+    set_start_fields();
+}
+
+QString mywindow::about_text() const {
+    return QStringLiteral(
+               "<p align=\"center\"><b>Vantrel XML Configuration File Generator</b></p>"
+               "<p align=\"center\">Version: %1</p>"
+               "<hr/>"
+               "<font size=\"3\" color=\"gray\">"
+               "<p align=\"left\">Date: %2</p>"
+               "<p align=\"left\">%3</p>"
+               "<p align=\"left\"><a href=\"%4\">%4</a></p>"
+               "<p align=\"left\"><a href=\"%5\">User Guide</a></p>"
+               "</font>")
+        .arg(QLatin1String(vn::version::version), QLatin1String(vn::version::release_date),
+             QString::fromUtf8(maker_notice), QLatin1String(vn::links::website),
+             QLatin1String(vn::links::user_guide));
+}
+
+void mywindow::about() {
+    dialogs_->about(this, QIcon(QStringLiteral(":/img/company_logo.ico")), QStringLiteral("About"),
+                    about_text());
+}
+
+void mywindow::help() {
+#ifdef Q_OS_MACOS
+    dialogs_->about(nullptr, QIcon(QStringLiteral(":/img/company_logo.ico")),
+                    QStringLiteral("About"), about_text());
+#else
+    dialogs_->open_url(QUrl(QLatin1String(vn::links::user_guide)));
+#endif
+}
+
+void mywindow::open_output_path() {
+    if (output_path.isEmpty()) {
+        dialogs_->critical(this, QStringLiteral("Error"),
+                           QStringLiteral("Please set XML output path first."));
+        return;
+    }
+    const QString shown = QDir::toNativeSeparators(output_path);
+    if (!QFileInfo(output_path).isDir()) {
+        error_msg(QStringLiteral("The output folder \"%1\" no longer exists.").arg(shown));
+        return;
+    }
+    if (!dialogs_->open_folder(output_path))
+        error_msg(QStringLiteral("Cannot open the output folder \"%1\": no file manager could "
+                                 "be started.")
+                      .arg(shown));
+}
