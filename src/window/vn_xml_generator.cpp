@@ -9,9 +9,14 @@ int main(int argc, char* argv[]) {
 #ifdef Q_OS_MACOS
     qputenv("QT_MAC_WANTS_LAYER", "1");
 #endif
+#if QT_VERSION < QT_VERSION_CHECK(6, 0, 0)
+    // Qt 6 always scales for high-DPI screens and has dropped these attributes.
     QApplication::setAttribute(Qt::AA_EnableHighDpiScaling);
+#endif
     QApplication app(argc, argv);
+#if QT_VERSION < QT_VERSION_CHECK(6, 0, 0)
     QApplication::setAttribute(Qt::AA_UseHighDpiPixmaps);
+#endif
     mywindow window;
     window.show();
     return app.exec();
