@@ -11,6 +11,7 @@
 
 #include "engine/csv_settings.h"
 #include "engine/report.h"
+#include "engine/text.h"
 #include "engine/txt_template.h"
 #include "engine/ver1_document.h"
 #include "engine/ver2_document.h"
@@ -131,11 +132,12 @@ inline bool is_p_name(std::string_view key) {
 }
 
 inline std::string check_txt(std::string_view input) {
-    const int start_sign = static_cast<int>(input.size() % 4);
-    int sign = start_sign;
+    const auto start_sign = static_cast<AccountPair>(input.size() % 4);
     CountingReporter reporter;
-    std::optional<PValues> table = read_txt_template(input, sign, reporter);
-    if (sign != start_sign && (sign < 1 || sign > 3)) return "sign out of range";
+    TxtTemplate read = read_txt_template(input, start_sign, reporter);
+    const int sign = static_cast<int>(read.sign);
+    if (read.sign != start_sign && (sign < 1 || sign > 3)) return "sign out of range";
+    std::optional<PValues>& table = read.table;
     if (!table) {
         if (reporter.reports == 0) return "the run stopped without telling the user why";
         return {};
@@ -155,9 +157,9 @@ inline std::string check_txt(std::string_view input) {
     // A run then puts CSV values into the table and writes each device's text.
     const std::size_t lines = table->size();
     const std::string before = ver1_document("0A1B2C000001", *table, "");
-    set_p_value(*table, "P35", xml_escape("2001 & <x>"));
-    set_p_value(*table, "P99999", "new");
-    set_p_value(*table, "P99999", "again");
+    table->set_p_value("P35", xml_escape("2001 & <x>"));
+    table->set_p_value("P99999", "new");
+    table->set_p_value("P99999", "again");
     const std::string after = ver1_document("0a1b2c000002", *table, "");
     if (table->size() !=
         lines + (table->find("P99999") > lines ? 1 : 0) + (table->find("P35") > lines ? 1 : 0))

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "engine/report.h"
+#include "engine/txt_template.h"
 
 namespace vn::test {
 
@@ -68,9 +69,11 @@ public:
     void device_written(const std::filesystem::path& file) override {
         written.push_back(file.filename().string());
     }
+    void sign_read(AccountPair read) override { sign = static_cast<int>(read); }
 
     std::vector<std::string> events;
     std::vector<std::string> written;
+    int sign = 0;  // the account pair the last Ver 1 run left selected
 };
 
 }  // namespace vn::test

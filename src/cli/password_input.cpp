@@ -32,17 +32,9 @@ namespace {
 // (a reallocation would leave a copy of the secret in freed memory).
 constexpr std::size_t password_capacity = 1024;
 
-struct FileCloser {
-    void operator()(std::FILE* file) const { std::fclose(file); }
-};
-
 std::string first_line_of(const std::string& file_name) {
     const std::filesystem::path path = path_from_utf8(file_name);
-#ifdef _WIN32
-    std::unique_ptr<std::FILE, FileCloser> file(_wfopen(path.c_str(), L"rb"));
-#else
-    std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
-#endif
+    const FileHandle file = open_file(path, "rb");
     if (!file) throw Failure("cannot open " + quoted(path) + ": " + std::strerror(errno));
     std::string line;
     line.reserve(password_capacity);

@@ -47,10 +47,8 @@ int run_ver1(Ver1Flags& flags) {
         Ver1CsvJob job;
         job.template_path = flags.template_path;
         job.csv_path = flags.csv_path;
-        return generate(flags.output, job.output, [&](Reporter& reporter) {
-            int sign = 0;
-            return run_ver1_csv(job, sign, reporter);
-        });
+        return generate(flags.output, job.output,
+                        [&](Reporter& reporter) { return run_ver1_csv(job, reporter); });
     }
     Ver1ManualJob job;
     job.template_path = flags.template_path;
@@ -65,10 +63,8 @@ int run_ver1(Ver1Flags& flags) {
     job.starting_sip_id = flags.start_sip_id;
     job.auth_id_prefix = flags.auth_id_prefix;
     job.starting_auth_id = flags.start_auth_id;
-    return generate(flags.output, job.output, [&](Reporter& reporter) {
-        int sign = 0;
-        return run_ver1_manual(job, sign, reporter);
-    });
+    return generate(flags.output, job.output,
+                    [&](Reporter& reporter) { return run_ver1_manual(job, reporter); });
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include "engine/generate.h"
 #include "engine/mac.h"
 #include "engine/report.h"
+#include "engine/text.h"
 #include "engine/txt_template.h"
 #include "engine/ver1_document.h"
 #include "engine/ver2_document.h"
@@ -32,46 +33,12 @@ namespace {
 
 constexpr std::string_view byte_order_mark = "\xEF\xBB\xBF";
 
-// Text from the inputs as it can be shown on a terminal: control bytes are written as escapes.
-std::string shown(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        const auto byte = static_cast<unsigned char>(c);
-        if (text.compare(i, byte_order_mark.size(), byte_order_mark) == 0) {
-            out += "\\uFEFF";  // invisible otherwise
-            i += byte_order_mark.size() - 1;
-        } else if (byte == 0) {
-            out += "\\0";
-        } else if (byte < 0x20 || byte == 0x7F) {
-            static const char digits[] = "0123456789abcdef";
-            out += "\\x";
-            out += digits[byte >> 4];
-            out += digits[byte & 0xF];
-        } else {
-            out += c;
-        }
-    }
-    return out;
-}
-
 std::string quoted_text(std::string_view text) {
-    return "\"" + shown(text) + "\"";
+    return "\"" + visible(text) + "\"";
 }
 
 std::string row_prefix(std::size_t row) {
     return "row " + std::to_string(row) + ": ";
-}
-
-bool is_hex_digit(char c) {
-    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-}
-
-bool all_hex(std::string_view text) {
-    for (const char c : text)
-        if (!is_hex_digit(c)) return false;
-    return true;
 }
 
 // The same rule as the Ver 1 run applies to the CSV header: every column but "mac" becomes
@@ -151,9 +118,9 @@ private:
         TemplateRecorder recorder;
         std::optional<PValues> table;
         try {
-            int sign = 0;
-            table =
-                read_txt_template(read_file(path_from_utf8(job_.template_path)), sign, recorder);
+            table = read_txt_template(read_file(path_from_utf8(job_.template_path)),
+                                      AccountPair::none, recorder)
+                        .table;
         } catch (const Failure& failure) {
             problem(Topic::template_, failure.what());
             return;
@@ -361,32 +328,6 @@ private:
                                                " already exists in the output folder and will "
                                                "be replaced");
         }
-    }
-
-    static std::string mac_form_note(std::string_view mac) {
-        const std::string text = "MAC " + quoted_text(mac);
-        const std::string trimmed = trim_white_space(mac);
-        if (trimmed != mac && is_valid_mac(trimmed))
-            return text +
-                   " has white space around it, which becomes part of the file name; "
-                   "remove it";
-        if (all_hex(mac)) {
-            const std::string length =
-                text + " has " + std::to_string(mac.size()) + " characters, not 12";
-            if (mac.size() > 12) return length;
-            return length + "; a spreadsheet may have dropped " +
-                   (mac.size() == 11 ? "a leading zero" : "leading zeros") +
-                   " — format the column as text";
-        }
-        if (mac.find("E+") != std::string_view::npos || mac.find("e+") != std::string_view::npos)
-            return text +
-                   " looks like a number a spreadsheet rewrote; format the column as "
-                   "text and type the 12 hexadecimal digits again";
-        if (mac.find_first_of(":-.") != std::string_view::npos)
-            return text +
-                   " is not 12 hexadecimal digits; write it without separators, such as "
-                   "0a1b2c000001";
-        return text + " is not 12 hexadecimal digits (0-9, a-f, A-F)";
     }
 
     const CheckJob& job_;

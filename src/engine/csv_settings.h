@@ -80,8 +80,4 @@ private:
     std::size_t line_number_ = 1;  // physical line at the read position, for messages
 };
 
-// Checks that text is valid UTF-8 (no overlongs, no surrogates, nothing above U+10FFFF);
-// returns the offset where the first invalid sequence begins, or std::string_view::npos.
-std::size_t first_invalid_utf8(std::string_view text);
-
 }  // namespace vn

@@ -31,11 +31,6 @@ static_assert(salt_length == 8, "the salt fills the first block after the magic"
 using CipherContext = std::unique_ptr<EVP_CIPHER_CTX, decltype(&EVP_CIPHER_CTX_free)>;
 using DigestContext = std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)>;
 
-struct FileCloser {
-    void operator()(std::FILE* file) const { std::fclose(file); }
-};
-using InputFile = std::unique_ptr<std::FILE, FileCloser>;
-
 // Wipes a buffer of key material when it goes out of scope, on the error path too.
 class Cleanser {
 public:
@@ -60,13 +55,9 @@ std::string openssl_reason() {
 }
 
 // Unbuffered: every read goes straight into a piece of our own.
-std::FILE* open_for_reading(const fs::path& path) {
-#ifdef _WIN32
-    std::FILE* file = _wfopen(path.c_str(), L"rb");
-#else
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-#endif
-    if (file) std::setvbuf(file, nullptr, _IONBF, 0);
+FileHandle open_for_reading(const fs::path& path) {
+    FileHandle file = open_file(path, "rb");
+    if (file) std::setvbuf(file.get(), nullptr, _IONBF, 0);
     return file;
 }
 
@@ -193,7 +184,7 @@ void prepare_copy_folder(const fs::path& folder) {
 void write_encrypted_copy(const std::string& output_folder, std::string_view mac,
                           std::string_view password) {
     const fs::path device_file = device_file_path(output_folder, mac);
-    InputFile in(open_for_reading(device_file));
+    const FileHandle in = open_for_reading(device_file);
     if (!in) throw Failure("cannot open " + quoted(device_file) + ": " + std::strerror(errno));
 
     // The folder is examined only when the copy cannot be made in it (usually the first copy
@@ -262,7 +253,7 @@ void decrypt(std::FILE* in_file, const PlainSink& sink, std::string_view passwor
 }
 
 void decrypt_file(const fs::path& copy, const PlainSink& sink, std::string_view password) {
-    InputFile in(open_for_reading(copy));
+    const FileHandle in = open_for_reading(copy);
     if (!in) throw Failure("cannot open " + quoted(copy) + ": " + std::strerror(errno));
     decrypt(in.get(), sink, password, quoted(copy));
 }

@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "engine/report.h"
+#include "engine/text.h"
 
 namespace vn {
 
@@ -28,14 +29,6 @@ std::string path_to_utf8(const fs::path& path) {
 #else
     return path.u8string();
 #endif
-}
-
-std::string ascii_lower(std::string_view text) {
-    std::string lower(text);
-    for (char& c : lower) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
-    return lower;
 }
 
 std::string device_file_name(std::string_view mac) {
@@ -73,30 +66,29 @@ std::string reason(int error_number) {
     return std::strerror(error_number);
 }
 
-std::FILE* open_file(const fs::path& path, const char* mode) {
+}  // namespace
+
+FileHandle open_file(const fs::path& path, const char* mode) {
 #ifdef _WIN32
-    std::wstring wide_mode(mode, mode + std::strlen(mode));
-    return _wfopen(path.c_str(), wide_mode.c_str());
+    const std::wstring wide_mode(mode, mode + std::strlen(mode));
+    return FileHandle(_wfopen(path.c_str(), wide_mode.c_str()));
 #else
-    return std::fopen(path.c_str(), mode);
+    return FileHandle(std::fopen(path.c_str(), mode));
 #endif
 }
-
-}  // namespace
 
 std::string read_file(const fs::path& file) {
     std::error_code ec;
     if (fs::is_directory(file, ec))
         throw Failure("cannot read " + quoted(file) + ": it is a folder");
-    std::FILE* in = open_file(file, "rb");
+    const FileHandle in = open_file(file, "rb");
     if (!in) throw Failure("cannot open " + quoted(file) + ": " + reason(errno));
     std::string bytes;
     char buffer[1 << 16];
     std::size_t got;
-    while ((got = std::fread(buffer, 1, sizeof buffer, in)) > 0) bytes.append(buffer, got);
-    const bool failed = std::ferror(in);
+    while ((got = std::fread(buffer, 1, sizeof buffer, in.get())) > 0) bytes.append(buffer, got);
+    const bool failed = std::ferror(in.get());
     const int error_number = errno;
-    std::fclose(in);
     if (failed) throw Failure("cannot read " + quoted(file) + ": " + reason(error_number));
     return bytes;
 }
@@ -107,7 +99,7 @@ AtomicFile::AtomicFile(fs::path target) : target_(std::move(target)) {
     for (int attempt = 0; attempt < 100 && !file_; ++attempt) {
         const std::string suffix = ".tmp" + std::to_string(random() % 1000000000);
         temporary_ = folder / path_from_utf8("." + path_to_utf8(target_.filename()) + suffix);
-        file_ = open_file(temporary_, "wbx");
+        file_ = open_file(temporary_, "wbx").release();
         if (!file_ && errno != EEXIST) break;
     }
     if (!file_) {

@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -19,9 +20,6 @@ inline constexpr std::string_view platform_line_ending = "\n";
 std::filesystem::path path_from_utf8(const std::string& utf8);
 std::string path_to_utf8(const std::filesystem::path& path);
 
-// ASCII lower case; other bytes stay as they are.
-std::string ascii_lower(std::string_view text);
-
 // "cfg" + the MAC in lower case + ".xml"
 std::string device_file_name(std::string_view mac);
 // The output folder, then "/cfg", the MAC in lower case and ".xml".
@@ -31,6 +29,16 @@ std::filesystem::path encrypted_copy_path(const std::string& output_folder, std:
 
 // Every LF of the text becomes the given line ending.
 std::string with_line_endings(std::string_view text, std::string_view line_ending);
+
+// Closes a file opened by open_file.
+struct FileCloser {
+    void operator()(std::FILE* file) const { std::fclose(file); }
+};
+using FileHandle = std::unique_ptr<std::FILE, FileCloser>;
+
+// Opens a file with fopen's mode, by its wide path on Windows so that every name works;
+// empty with errno set when it cannot be opened.
+FileHandle open_file(const std::filesystem::path& path, const char* mode);
 
 // The whole file as bytes; throws Failure naming the file and the reason.
 std::string read_file(const std::filesystem::path& file);

@@ -6,15 +6,6 @@
 
 namespace vn {
 
-std::string mac_file_name_problem(std::string_view mac) {
-    const bool bad = mac.find_first_of(std::string_view("/\\\0", 3)) != std::string_view::npos;
-    if (!bad) return {};
-    std::string shown;
-    for (char c : mac) shown += c == '\0' ? std::string("\\0") : std::string(1, c);
-    return "The MAC address \"" + shown +
-           "\" cannot name a device file: it holds a slash, a backslash or a NUL character.";
-}
-
 std::optional<std::size_t> count_csv_rows(const std::string& csv_path) {
     try {
         CsvSettingsReader reader(path_from_utf8(csv_path));

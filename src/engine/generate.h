@@ -9,6 +9,7 @@
 
 #include "engine/files.h"
 #include "engine/report.h"
+#include "engine/txt_template.h"
 
 namespace vn {
 
@@ -25,6 +26,7 @@ struct Ver1CsvJob {
     std::string template_path;  // TXT template, UTF-8
     std::string csv_path;       // CSV settings file, UTF-8; empty when none is chosen
     OutputOptions output;
+    AccountPair sign = AccountPair::none;  // the pair selected before this run
 };
 
 struct Ver1ManualJob {
@@ -39,6 +41,7 @@ struct Ver1ManualJob {
     std::string auth_id_prefix;
     std::string starting_auth_id;
     OutputOptions output;
+    AccountPair sign = AccountPair::none;  // the pair selected before; the template may change it
 };
 
 struct Ver2Job {
@@ -50,9 +53,9 @@ struct Ver2Job {
 // Each run reports its checks through the reporter and returns stopped, or writes every
 // device and returns completed after clearing the status line (the front end then shows its
 // completion report). Unexpected failures throw; files written before stay complete.
-// `sign` is the window's account key pair selector, set by reading a TXT template.
-Outcome run_ver1_csv(const Ver1CsvJob& job, int& sign, Reporter& reporter);
-Outcome run_ver1_manual(const Ver1ManualJob& job, int& sign, Reporter& reporter);
+// A Ver 1 run tells the reporter the account pair its template leaves selected (sign_read).
+Outcome run_ver1_csv(const Ver1CsvJob& job, Reporter& reporter);
+Outcome run_ver1_manual(const Ver1ManualJob& job, Reporter& reporter);
 Outcome run_ver2(const Ver2Job& job, Reporter& reporter);
 
 namespace msg {
@@ -62,10 +65,6 @@ inline constexpr std::string_view no_csv_file = "Please set csv file.";
 // The number of data rows of a CSV settings file, for progress shown before a run; nothing
 // when the file cannot be read to its end (the run itself then reports why).
 std::optional<std::size_t> count_csv_rows(const std::string& csv_path);
-
-// The status-line error for a MAC that cannot name a device file (a slash, a backslash or
-// a NUL would put the file elsewhere or cut its name short), or empty text when it can.
-std::string mac_file_name_problem(std::string_view mac);
 
 // After a device file is written: its encrypted copy when asked for, then the progress
 // report. False when the user has asked to cancel the run. Throws Failure.

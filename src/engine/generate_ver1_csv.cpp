@@ -6,29 +6,23 @@
 #include "engine/csv_settings.h"
 #include "engine/files.h"
 #include "engine/generate.h"
+#include "engine/mac.h"
+#include "engine/text.h"
 #include "engine/txt_template.h"
 #include "engine/ver1_document.h"
 
 namespace vn {
 
-namespace {
-
-std::string shown(const std::string& name) {
-    std::string text;
-    for (char c : name) text += c == '\0' ? std::string("\\0") : std::string(1, c);
-    return text;
-}
-
-}  // namespace
-
-Outcome run_ver1_csv(const Ver1CsvJob& job, int& sign, Reporter& reporter) {
+Outcome run_ver1_csv(const Ver1CsvJob& job, Reporter& reporter) {
     if (job.csv_path.empty()) {
         reporter.error(std::string(msg::no_csv_file));
         return Outcome::stopped;
     }
     reporter.clear();
 
-    std::optional<PValues> table = prepare_txt(path_from_utf8(job.template_path), sign, reporter);
+    TxtTemplate read = prepare_txt(path_from_utf8(job.template_path), job.sign, reporter);
+    reporter.sign_read(read.sign);
+    std::optional<PValues>& table = read.table;
     if (!table) return Outcome::stopped;
 
     const std::filesystem::path csv_file = path_from_utf8(job.csv_path);
@@ -44,7 +38,7 @@ Outcome run_ver1_csv(const Ver1CsvJob& job, int& sign, Reporter& reporter) {
     for (std::size_t column = 0; column < header.size(); ++column) {
         if (header[column] == "mac") continue;
         if (has_mac && !is_xml_element_name(header[column])) {
-            reporter.error("The CSV column \"" + shown(header[column]) +
+            reporter.error("The CSV column \"" + visible(header[column], Escapes::nul) +
                            "\" is not a valid XML element name, so it cannot become a setting "
                            "of the device files.");
             return Outcome::stopped;
@@ -57,6 +51,7 @@ Outcome run_ver1_csv(const Ver1CsvJob& job, int& sign, Reporter& reporter) {
     std::vector<std::size_t> lines(merged.size(), 0);
     std::optional<Ver1Layout> layout;
     std::string document;
+    std::string escaped;  // one field's text, reused from field to field
     while (csv.next_row()) {
         if (!has_mac)
             throw Failure("the CSV settings file " + quoted(csv_file) +
@@ -65,12 +60,12 @@ Outcome run_ver1_csv(const Ver1CsvJob& job, int& sign, Reporter& reporter) {
         for (std::size_t i = 0; i < merged.size(); ++i) {
             const std::string& key = header[merged[i]];
             if (lines[i] == 0) {
-                set_p_value(*table, key, std::string());
+                table->set_p_value(key, std::string_view());
                 lines[i] = table->find(key);
             }
-            std::string& text = table->text(lines[i]);
-            text.clear();
-            append_xml_escaped(text, csv.field(merged[i]));
+            escaped.clear();
+            append_xml_escaped(escaped, csv.field(merged[i]));
+            table->set_text(lines[i], escaped);
         }
         const std::string mac(csv.mac());
         if (const std::string problem = mac_file_name_problem(mac); !problem.empty()) {

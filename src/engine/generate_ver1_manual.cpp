@@ -39,11 +39,11 @@ struct AccountKeys {
     std::string auth_id;
 };
 
-AccountKeys account_keys(int sign) {
+AccountKeys account_keys(AccountPair sign) {
     switch (sign) {
-        case 2:
+        case AccountPair::p4060:
             return {"P4060", "P4090"};
-        case 3:
+        case AccountPair::p3060:
             return {"P3060", "P3090"};
         default:
             return {"P35", "P36"};
@@ -74,8 +74,8 @@ public:
 
     // False when the user has asked to cancel after this device.
     bool write(std::string_view mac) {
-        set_p_value(table_, keys_.user_id, user_id_.value());
-        set_p_value(table_, keys_.auth_id, auth_id_.value());
+        table_.set_p_value(keys_.user_id, user_id_.value());
+        table_.set_p_value(keys_.auth_id, auth_id_.value());
         // Only the two account entries change from device to device (the first device may
         // add them), so the text around them is made once.
         if (!layout_)
@@ -155,8 +155,10 @@ Outcome run_listing(const Ver1ManualJob& job, DeviceWriter& devices, Reporter& r
 
 }  // namespace
 
-Outcome run_ver1_manual(const Ver1ManualJob& job, int& sign, Reporter& reporter) {
-    std::optional<PValues> table = prepare_txt(path_from_utf8(job.template_path), sign, reporter);
+Outcome run_ver1_manual(const Ver1ManualJob& job, Reporter& reporter) {
+    TxtTemplate read = prepare_txt(path_from_utf8(job.template_path), job.sign, reporter);
+    reporter.sign_read(read.sign);
+    std::optional<PValues>& table = read.table;
     if (!table) return Outcome::stopped;
 
     std::optional<DecimalCounter> user_counter;
@@ -179,7 +181,7 @@ Outcome run_ver1_manual(const Ver1ManualJob& job, int& sign, Reporter& reporter)
     }
 
     DeviceWriter devices(
-        *table, account_keys(sign), AccountId(job.sip_id_prefix, std::move(user_counter)),
+        *table, account_keys(read.sign), AccountId(job.sip_id_prefix, std::move(user_counter)),
         AccountId(job.auth_id_prefix, std::move(auth_counter)), job.output, reporter);
     const Outcome outcome = job.sequential ? run_sequential(job, devices, reporter)
                                            : run_listing(job, devices, reporter);

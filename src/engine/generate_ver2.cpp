@@ -4,6 +4,8 @@
 #include "engine/csv_settings.h"
 #include "engine/files.h"
 #include "engine/generate.h"
+#include "engine/mac.h"
+#include "engine/text.h"
 #include "engine/ver2_document.h"
 #include "engine/xml_template.h"
 

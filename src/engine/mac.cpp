@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "engine/report.h"
+#include "engine/text.h"
 
 namespace vn {
 
@@ -90,6 +91,39 @@ std::size_t trailing_white_space(std::string_view text) {
 
 bool is_valid_mac(std::string_view text) {
     return text.size() == 12 && std::all_of(text.begin(), text.end(), is_hex_digit);
+}
+
+std::string mac_file_name_problem(std::string_view mac) {
+    const bool bad = mac.find_first_of(std::string_view("/\\\0", 3)) != std::string_view::npos;
+    if (!bad) return {};
+    return "The MAC address \"" + visible(mac, Escapes::nul) +
+           "\" cannot name a device file: it holds a slash, a backslash or a NUL character.";
+}
+
+std::string mac_form_note(std::string_view mac) {
+    const std::string text = "MAC \"" + visible(mac) + "\"";
+    const std::string trimmed = trim_white_space(mac);
+    if (trimmed != mac && is_valid_mac(trimmed))
+        return text +
+               " has white space around it, which becomes part of the file name; "
+               "remove it";
+    if (std::all_of(mac.begin(), mac.end(), is_hex_digit)) {
+        const std::string length =
+            text + " has " + std::to_string(mac.size()) + " characters, not 12";
+        if (mac.size() > 12) return length;
+        return length + "; a spreadsheet may have dropped " +
+               (mac.size() == 11 ? "a leading zero" : "leading zeros") +
+               " — format the column as text";
+    }
+    if (mac.find("E+") != std::string_view::npos || mac.find("e+") != std::string_view::npos)
+        return text +
+               " looks like a number a spreadsheet rewrote; format the column as "
+               "text and type the 12 hexadecimal digits again";
+    if (mac.find_first_of(":-.") != std::string_view::npos)
+        return text +
+               " is not 12 hexadecimal digits; write it without separators, such as "
+               "0a1b2c000001";
+    return text + " is not 12 hexadecimal digits (0-9, a-f, A-F)";
 }
 
 std::optional<unsigned> parse_units(std::string_view text) {

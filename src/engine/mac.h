@@ -30,6 +30,13 @@ inline constexpr std::string_view duplicated_mac_suffix =
 
 // Exactly 12 characters, each 0-9, a-f or A-F.
 bool is_valid_mac(std::string_view text);
+// The status-line error for a MAC that cannot name a device file (a slash, a backslash or
+// a NUL would put the file elsewhere or cut its name short), or empty text when it can.
+std::string mac_file_name_problem(std::string_view mac);
+// How a MAC from a CSV settings file that is not 12 hexadecimal digits is written wrong,
+// with the fix, as the check notes it (white space around it, dropped leading zeros, a
+// spreadsheet's number form, separators).
+std::string mac_form_note(std::string_view mac);
 // One or more ASCII digits whose value is 1 to 99999 (leading zeros allowed); the value.
 std::optional<unsigned> parse_units(std::string_view text);
 // Non-empty and every character an ASCII digit.

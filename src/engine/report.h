@@ -8,6 +8,8 @@
 
 namespace vn {
 
+enum class AccountPair;
+
 // An unexpected failure (a file that cannot be opened, a full disk, bad UTF-8 in a CSV
 // settings file). Its message is a sentence a person can act on; the front end's outermost
 // handler of a run shows it.
@@ -31,6 +33,9 @@ public:
     virtual void device_written(const std::filesystem::path& /*file*/) {}
     // Asked after each device: true ends the run there, every file written so far complete.
     virtual bool cancel_requested() { return false; }
+    // A Ver 1 run has read its template, which leaves this account pair selected; a front end
+    // that keeps the pair from run to run keeps this one.
+    virtual void sign_read(AccountPair /*sign*/) {}
 };
 
 // How a run ended when it did not throw.

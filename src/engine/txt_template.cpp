@@ -5,10 +5,18 @@
 #include <cstdio>
 #include <utility>
 
-#include "engine/csv_settings.h"
 #include "engine/files.h"
+#include "engine/text.h"
 
 namespace vn {
+
+void PValues::set_p_value(const std::string& key, std::string_view text) {
+    if (const auto found = first_line_.find(key); found != first_line_.end()) {
+        entries_[found->second - 1].text.assign(text);
+        return;
+    }
+    append(LineEntry{key, std::string(text)});
+}
 
 void PValues::append(LineEntry entry) {
     entries_.push_back(std::move(entry));
@@ -167,7 +175,9 @@ struct Occurrences {
 
 }  // namespace
 
-std::optional<PValues> read_txt_template(std::string_view bytes, int& sign, Reporter& reporter) {
+TxtTemplate read_txt_template(std::string_view bytes, AccountPair sign, Reporter& reporter) {
+    TxtTemplate result;
+    result.sign = sign;
     PValues table;
     std::vector<Occurrences> occurrences;  // in the order the names are first met
     std::unordered_map<std::string, std::size_t> occurrence_index;
@@ -184,7 +194,7 @@ std::optional<PValues> read_txt_template(std::string_view bytes, int& sign, Repo
                 const std::size_t bad = first_invalid_utf8(p_value->value);
                 if (bad != std::string_view::npos) {
                     report_not_utf8(reporter, line_number, "value", p_value->value, bad);
-                    return std::nullopt;
+                    return result;
                 }
                 entry.key = std::string(p_value->name);
                 entry.text = xml_escape(p_value->value);
@@ -192,11 +202,11 @@ std::optional<PValues> read_txt_template(std::string_view bytes, int& sign, Repo
                 if (added) occurrences.push_back({entry.key, {}});
                 occurrences[it->second].lines.push_back(line_number);
                 if (entry.key == "P35")
-                    sign = 1;
+                    result.sign = AccountPair::p35;
                 else if (entry.key == "P4060")
-                    sign = 2;
+                    result.sign = AccountPair::p4060;
                 else if (entry.key == "P3060")
-                    sign = 3;
+                    result.sign = AccountPair::p3060;
             }
         } else if (!line.empty() && line[0] == '#') {
             const std::string_view text = comment_text(line);
@@ -204,7 +214,7 @@ std::optional<PValues> read_txt_template(std::string_view bytes, int& sign, Repo
                 const std::size_t bad = first_invalid_utf8(text);
                 if (bad != std::string_view::npos) {
                     report_not_utf8(reporter, line_number, "comment", text, bad);
-                    return std::nullopt;
+                    return result;
                 }
                 entry.key = "comment";
                 entry.text = std::string(text);
@@ -225,7 +235,10 @@ std::optional<PValues> read_txt_template(std::string_view bytes, int& sign, Repo
         }
         duplicates += '\n';
     }
-    if (duplicates.empty()) return table;
+    if (duplicates.empty()) {
+        result.table = std::move(table);
+        return result;
+    }
 
     reporter.report("Error: Found duplicate P values",
                     "Found duplicate P values in the configuration template:\n\n" + duplicates +
@@ -234,11 +247,11 @@ std::optional<PValues> read_txt_template(std::string_view bytes, int& sign, Repo
     reporter.error(
         "The configuration template contains duplicate P value definitions, please check and fix "
         "it.");
-    return std::nullopt;
+    return result;
 }
 
-std::optional<PValues> prepare_txt(const std::filesystem::path& template_file, int& sign,
-                                   Reporter& reporter) {
+TxtTemplate prepare_txt(const std::filesystem::path& template_file, AccountPair sign,
+                        Reporter& reporter) {
     const std::string bytes = read_file(template_file);
     return read_txt_template(bytes, sign, reporter);
 }

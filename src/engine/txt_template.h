@@ -28,16 +28,22 @@ public:
     std::size_t size() const { return entries_.size(); }
     const LineEntry& line(std::size_t number) const { return entries_.at(number - 1); }
     const std::vector<LineEntry>& entries() const { return entries_; }
-    // The text of the entry at a line number, for a run that puts values straight into it.
-    std::string& text(std::size_t number) { return entries_.at(number - 1).text; }
 
     // Appends an entry under the next line number.
     void append(LineEntry entry);
     // Line number of the first entry holding the key, or 0.
     std::size_t find(std::string_view key) const;
 
+    // Puts one setting into the table: the first line entry holding the key gets the text;
+    // without one, a new entry holding only the key is appended under the next line number.
+    void set_p_value(const std::string& key, std::string_view text);
+    // The text of the entry at a line number, for a run that puts values straight into the
+    // entries it found once.
+    void set_text(std::size_t number, std::string_view text) {
+        entries_.at(number - 1).text.assign(text);
+    }
+
 private:
-    friend void set_p_value(PValues& table, const std::string& key, const std::string& text);
     std::vector<LineEntry> entries_;
     std::unordered_map<std::string, std::size_t> first_line_;
 };
@@ -46,17 +52,29 @@ private:
 std::string xml_escape(std::string_view text);
 void append_xml_escaped(std::string& out, std::string_view text);
 
-// The account key pair selector `sign`: 1 for a line P35, 2 for P4060, 3 for P3060.
-// Reading a template sets it by the last such line and leaves it alone otherwise.
-//
-// Reads the TXT template into the table. Returns nothing when the run must stop, after
-// showing the reason through the reporter (the duplicate report and its status-line error,
-// or the "Error:" report of text that is not UTF-8). A template that cannot be opened or
-// read throws Failure.
-std::optional<PValues> prepare_txt(const std::filesystem::path& template_file, int& sign,
-                                   Reporter& reporter);
+// The account key pair selector `sign`: which two P names the manual settings fill with the
+// SIP user ID and the SIP authenticate ID. A template selects a pair by its last line that
+// defines P35, P4060 or P3060; one that defines none keeps the pair selected before it (the
+// window keeps it from run to run; none and p35 both give P35 and P36).
+enum class AccountPair { none = 0, p35 = 1, p4060 = 2, p3060 = 3 };
+
+// A TXT template as read: its settings table, and the pair it leaves selected.
+struct TxtTemplate {
+    // Nothing when the run must stop; the reason has been shown through the reporter.
+    std::optional<PValues> table;
+    // Set by the lines read, also when the reading stopped part way.
+    AccountPair sign = AccountPair::none;
+};
+
+// Reads the TXT template into the table. The table is missing when the run must stop, after
+// the reason was shown through the reporter (the duplicate report and its status-line error,
+// or the "Error:" report of text that is not UTF-8). `sign` is the pair selected before; the
+// result's pair is that, or the one the template's lines select. A template that cannot be
+// opened or read throws Failure.
+TxtTemplate prepare_txt(const std::filesystem::path& template_file, AccountPair sign,
+                        Reporter& reporter);
 
 // The reading itself, on the template's bytes, for tests and fuzzing.
-std::optional<PValues> read_txt_template(std::string_view bytes, int& sign, Reporter& reporter);
+TxtTemplate read_txt_template(std::string_view bytes, AccountPair sign, Reporter& reporter);
 
 }  // namespace vn

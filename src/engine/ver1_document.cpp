@@ -14,15 +14,6 @@ bool is_xml_element_name(const std::string& name) {
     return xmlValidateName(reinterpret_cast<const xmlChar*>(name.c_str()), 0) == 0;
 }
 
-void set_p_value(PValues& table, const std::string& key, const std::string& text) {
-    const auto found = table.first_line_.find(key);
-    if (found != table.first_line_.end()) {
-        table.entries_[found->second - 1].text = text;
-        return;
-    }
-    table.append(LineEntry{key, text});
-}
-
 namespace {
 
 // What a line entry writes: nothing, a comment line, a blank line or a setting element.

@@ -16,10 +16,6 @@ inline constexpr std::string_view default_xml_header = "Vantrel XML Provisioning
 // one an XML reader accepts.
 bool is_xml_element_name(const std::string& name);
 
-// Puts one setting into the table: the first line entry holding the key gets the text;
-// without one, a new entry holding only the key is appended under the next line number.
-void set_p_value(PValues& table, const std::string& key, const std::string& text);
-
 // The text of the device files of a run that changes the same entries of the table for every
 // device: everything around those entries is made once, and each device's text is that with
 // its MAC and the changing texts put in. It gives what append_ver1_document gives as long as

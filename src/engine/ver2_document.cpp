@@ -10,6 +10,7 @@
 
 #include "engine/files.h"
 #include "engine/report.h"
+#include "engine/text.h"
 #include "engine/ver1_document.h"
 
 namespace vn {
@@ -20,27 +21,10 @@ const xmlChar* xml(const char* text) {
     return reinterpret_cast<const xmlChar*>(text);
 }
 
-struct XmlCharFree {
-    void operator()(xmlChar* text) const { xmlFree(text); }
-};
-
 std::string code_point_name(unsigned long code) {
-    char buffer[16];
+    char buffer[24];
     std::snprintf(buffer, sizeof buffer, "U+%04lX", code);
     return buffer;
-}
-
-// A name as it can stand in a message: control characters shown by their code.
-std::string printable(std::string_view text) {
-    std::string shown;
-    for (char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte < 0x20 || byte == 0x7F)
-            shown += code_point_name(byte);
-        else
-            shown += c;
-    }
-    return shown;
 }
 
 bool is_xml_char(unsigned long c) {
@@ -128,55 +112,18 @@ bool is_utf8_name(const xmlChar* encoding) {
 
 }  // namespace
 
-std::string ascii_upper(std::string_view text) {
-    std::string upper(text);
-    for (char& c : upper) {
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    }
-    return upper;
-}
-
 std::string xml_text_problem(std::string_view text) {
-    const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
-    const std::size_t size = text.size();
-    constexpr const char* not_utf8 = "is not valid UTF-8";
-    for (std::size_t i = 0; i < size;) {
-        const unsigned char lead = bytes[i];
+    for (std::size_t i = 0; i < text.size();) {
+        const auto lead = static_cast<unsigned char>(text[i]);
         if (lead >= 0x20 && lead < 0x80) {  // the common case
             ++i;
             continue;
         }
-        unsigned long code = 0;
-        std::size_t length = 0;
-        unsigned long minimum = 0;
-        if (lead < 0x80) {
-            code = lead;
-            length = 1;
-        } else if (lead >= 0xC2 && lead <= 0xDF) {
-            code = lead & 0x1F;
-            length = 2;
-            minimum = 0x80;
-        } else if (lead >= 0xE0 && lead <= 0xEF) {
-            code = lead & 0x0F;
-            length = 3;
-            minimum = 0x800;
-        } else if (lead >= 0xF0 && lead <= 0xF4) {
-            code = lead & 0x07;
-            length = 4;
-            minimum = 0x10000;
-        } else {
-            return not_utf8;
-        }
-        if (i + length > size) return not_utf8;
-        for (std::size_t k = 1; k < length; ++k) {
-            if ((bytes[i + k] & 0xC0) != 0x80) return not_utf8;
-            code = (code << 6) | (bytes[i + k] & 0x3F);
-        }
-        if (code < minimum || (code >= 0xD800 && code <= 0xDFFF) || code > 0x10FFFF)
-            return not_utf8;
-        if (!is_xml_char(code))
-            return "holds the character " + code_point_name(code) + ", which XML does not allow";
-        i += length;
+        const long code = next_code_point(text, i);
+        if (code < 0) return "is not valid UTF-8";
+        if (!is_xml_char(static_cast<unsigned long>(code)))
+            return "holds the character " + code_point_name(static_cast<unsigned long>(code)) +
+                   ", which XML does not allow";
     }
     return {};
 }
@@ -244,7 +191,7 @@ std::string serialise_ver2(xmlDoc& doc, std::string_view line_ending) {
         xmlChar* memory = nullptr;
         int size = 0;
         xmlDocDumpFormatMemoryEnc(&doc, &memory, &size, "UTF-8", 0);
-        const std::unique_ptr<xmlChar, XmlCharFree> owner(memory);
+        const XmlText owner(memory);
         if (!memory || size < 0) throw Failure("cannot write the XML device document");
         text.assign(reinterpret_cast<const char*>(memory), static_cast<std::size_t>(size));
     }
@@ -356,8 +303,7 @@ Ver2Document::Ver2Document(XmlDocPtr doc, std::string_view header)
         if (!is_config_item(node)) continue;
         const xmlAttr* name = xmlHasNsProp(node, xml("name"), nullptr);
         if (!name) continue;
-        const std::unique_ptr<xmlChar, XmlCharFree> value(
-            xmlNodeListGetString(doc_.get(), name->children, 1));
+        const XmlText value(xmlNodeListGetString(doc_.get(), name->children, 1));
         items_.emplace(value ? reinterpret_cast<const char*>(value.get()) : "", node);
     }
 }
@@ -393,13 +339,13 @@ void Ver2Document::set_mac(std::string_view field) {
 
 void Ver2Document::set_item(const std::string& name, std::string_view field) {
     if (const std::string problem = xml_text_problem(field); !problem.empty())
-        throw Failure("the value of column '" + printable(name) + "' " + problem);
+        throw Failure("the value of column '" + visible(name) + "' " + problem);
     if (const auto found = items_.find(name); found != items_.end()) {
         set_text(*found->second, field);
         return;
     }
     if (const std::string problem = xml_text_problem(name); !problem.empty())
-        throw Failure("the column name '" + printable(name) + "' " + problem);
+        throw Failure("the column name '" + visible(name) + "' " + problem);
     xmlNode* item = xmlNewDocNode(doc_.get(), nullptr, xml("item"), nullptr);
     if (!item) throw Failure("out of memory while building the device file");
     xmlAddChild(first_config_, item);

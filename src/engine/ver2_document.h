@@ -89,7 +89,4 @@ private:
     std::size_t rows_serialised_ = 0;
 };
 
-// ASCII upper case; other bytes stay as they are.
-std::string ascii_upper(std::string_view text);
-
 }  // namespace vn

@@ -22,11 +22,6 @@ struct ParserCtxtFree {
     void operator()(xmlParserCtxt* ctxt) const { xmlFreeParserCtxt(ctxt); }
 };
 
-struct XmlCharFree {
-    void operator()(xmlChar* text) const { xmlFree(text); }
-};
-using XmlText = std::unique_ptr<xmlChar, XmlCharFree>;
-
 // The parser's first error, "line L, column C: description".
 struct FirstError {
     std::string text;

@@ -59,7 +59,7 @@ void mywindow::set_start_fields() {
     template_.clear();
     output_path.clear();
     csv_filename.clear();
-    sign = 0;
+    sign = vn::AccountPair::none;
 }
 
 // --- status line -----------------------------------------------------------------------
@@ -123,11 +123,9 @@ void mywindow::browse_csv() {
 
 // --- checks ----------------------------------------------------------------------------
 
-namespace {
 QString to_qstring(std::string_view text) {
     return QString::fromUtf8(text.data(), int(text.size()));
 }
-}  // namespace
 
 bool mywindow::xml_password_validator(const QString& password) {
     const std::string_view problem = vn::password_problem(password.toStdString());
@@ -177,6 +175,7 @@ public:
     }
     void clear() override { window_.clear_msg(); }
     void devices_expected(std::size_t count) override { total_ = count; }
+    void sign_read(vn::AccountPair sign) override { window_.sign = sign; }
 
     void device_written(const std::filesystem::path&) override {
         ++written_;

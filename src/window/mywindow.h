@@ -5,7 +5,9 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 
+#include "engine/txt_template.h"
 #include "window/dialogs.h"
 #include "window/ui/mainUI.h"
 
@@ -14,6 +16,9 @@ struct OutputOptions;
 class Reporter;
 enum class Outcome;
 }  // namespace vn
+
+// UTF-8 text from the engine as the window shows it.
+QString to_qstring(std::string_view text);
 
 class mywindow : public Ui_MainWindow {
     Q_OBJECT
@@ -41,7 +46,7 @@ public:
     QString template_;
     QString output_path;
     QString csv_filename;
-    int sign = 0;
+    vn::AccountPair sign = vn::AccountPair::none;
 
     // How long a run writes before its progress dialog appears.
     int progress_delay_ms = 500;

@@ -5,20 +5,14 @@
 #include "engine/mac.h"
 #include "window/mywindow.h"
 
-namespace {
-QString to_qstring(std::string_view text) {
-    return QString::fromUtf8(text.data(), int(text.size()));
-}
-}  // namespace
-
 void mywindow::run_ver1() {
     if (tabWidget->currentIndex() == 0) {
         vn::Ver1CsvJob job;
         job.template_path = template_.toStdString();
         job.csv_path = csv_filename.toStdString();
+        job.sign = sign;
         generate(
-            job.output,
-            [&](vn::Reporter& reporter) { return vn::run_ver1_csv(job, sign, reporter); },
+            job.output, [&](vn::Reporter& reporter) { return vn::run_ver1_csv(job, reporter); },
             csv_filename);
         return;
     }
@@ -33,8 +27,9 @@ void mywindow::run_ver1() {
     job.starting_sip_id = lineEdit_starting_sip_id->text().toStdString();
     job.auth_id_prefix = lineEdit_auth_id_prefix->text().toStdString();
     job.starting_auth_id = lineEdit_starting_auth_id->text().toStdString();
+    job.sign = sign;
     generate(job.output,
-             [&](vn::Reporter& reporter) { return vn::run_ver1_manual(job, sign, reporter); });
+             [&](vn::Reporter& reporter) { return vn::run_ver1_manual(job, reporter); });
 }
 
 namespace {

@@ -178,8 +178,7 @@ TEST_F(VnxmlTest, WritesTheSameFilesAsTheEngine) {
              job.template_path = examples + "/template_ver1.txt";
              job.csv_path = examples + "/settings_ver1.csv";
              job.output = output;
-             int sign = 0;
-             return run_ver1_csv(job, sign, reporter);
+             return run_ver1_csv(job, reporter);
          },
          {"ver1", "--template", examples + "/template_ver1.txt", "--csv",
           examples + "/settings_ver1.csv"},
@@ -196,8 +195,7 @@ TEST_F(VnxmlTest, WritesTheSameFilesAsTheEngine) {
              job.starting_auth_id = "5";
              job.output = output;
              job.output.header = "Head office";
-             int sign = 0;
-             return run_ver1_manual(job, sign, reporter);
+             return run_ver1_manual(job, reporter);
          },
          {"ver1", "--template", examples + "/template_ver1.txt", "--start-mac", "0A1B2C0000FE",
           "--units", "4", "--step", "2", "--sip-id-prefix", "ext&", "--start-sip-id", "0998",
@@ -213,8 +211,7 @@ TEST_F(VnxmlTest, WritesTheSameFilesAsTheEngine) {
              job.starting_auth_id = "7";
              job.output = output;
              job.output.header = "";
-             int sign = 0;
-             return run_ver1_manual(job, sign, reporter);
+             return run_ver1_manual(job, reporter);
          },
          {"ver1", "--template", examples + "/template_ver1.txt", "--mac-list", path("macs.txt"),
           "--auth-id-prefix", "a", "--start-auth-id", "7", "--header", ""},
@@ -226,8 +223,7 @@ TEST_F(VnxmlTest, WritesTheSameFilesAsTheEngine) {
              job.sequential = false;
              job.mac_list = "0a1b2c0000d4\n0a1b2c0000e5\n";
              job.output = output;
-             int sign = 0;
-             return run_ver1_manual(job, sign, reporter);
+             return run_ver1_manual(job, reporter);
          },
          {"ver1", "--template", examples + "/template_ver1.txt", "--mac-list", "-"},
          "0a1b2c0000d4\n0a1b2c0000e5\n"},

@@ -329,8 +329,7 @@ TEST_F(CheckTest, AgreesWithTheRuns) {
                 run.template_path = checked.template_path;
                 run.csv_path = checked.csv_path;
                 run.output.output_folder = out.str();
-                int sign = 0;
-                outcome = run_ver1_csv(run, sign, reporter);
+                outcome = run_ver1_csv(run, reporter);
             } else {
                 Ver2Job run;
                 run.template_path = checked.template_path;

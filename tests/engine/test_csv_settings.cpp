@@ -8,6 +8,7 @@
 #include "engine/csv_settings.h"
 #include "engine/files.h"
 #include "engine/report.h"
+#include "engine/text.h"
 #include "test_util.h"
 
 namespace vn {

@@ -79,8 +79,7 @@ const Generator generators[] = {
          job.template_path = path_to_utf8(work / "template.txt");
          job.csv_path = path_to_utf8(work / "ver1.csv");
          job.output = output_options(out, encrypt);
-         int sign = 0;
-         return run_ver1_csv(job, sign, reporter);
+         return run_ver1_csv(job, reporter);
      }},
     {"Ver 1 from manual settings",
      [](const fs::path& work, const fs::path& out, bool encrypt, Reporter& reporter) {
@@ -90,8 +89,7 @@ const Generator generators[] = {
          job.units = std::to_string(macs.size());
          job.starting_sip_id = "2001";
          job.output = output_options(out, encrypt);
-         int sign = 0;
-         return run_ver1_manual(job, sign, reporter);
+         return run_ver1_manual(job, reporter);
      }},
     {"Ver 2",
      [](const fs::path& work, const fs::path& out, bool encrypt, Reporter& reporter) {
@@ -346,8 +344,7 @@ Told run_with(Role role, const fs::path& bad, const fs::path& work, const fs::pa
                 path_to_utf8(role == Role::txt_template ? bad : work / "template.txt");
             job.csv_path = path_to_utf8(role == Role::ver1_csv ? bad : work / "ver1.csv");
             job.output = output;
-            int sign = 0;
-            outcome = run_ver1_csv(job, sign, reporter);
+            outcome = run_ver1_csv(job, reporter);
         } else {
             Ver2Job job;
             job.template_path =

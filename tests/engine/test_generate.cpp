@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/generate.h"
+#include "engine/mac.h"
 #include "test_util.h"
 
 using namespace vn;
@@ -42,12 +43,11 @@ TEST(Generate, EveryRunStopsAfterTheDeviceInHandWhenCancelled) {
         std::function<Outcome(Reporter&)> run;
         std::optional<std::size_t> expected;
     };
-    int sign = 0;
     const Case cases[] = {
         {"ver1 csv",
          [&](Reporter& r) {
              return run_ver1_csv({(work / "t.txt").string(), (work / "s.csv").string(), into(out)},
-                                 sign, r);
+                                 r);
          },
          std::nullopt},
         {"ver1 sequential",
@@ -57,7 +57,7 @@ TEST(Generate, EveryRunStopsAfterTheDeviceInHandWhenCancelled) {
              job.starting_address = "0a1b2c000001";
              job.units = "3";
              job.output.output_folder = out;
-             return run_ver1_manual(job, sign, r);
+             return run_ver1_manual(job, r);
          },
          3},
         {"ver1 listing",
@@ -67,7 +67,7 @@ TEST(Generate, EveryRunStopsAfterTheDeviceInHandWhenCancelled) {
              job.sequential = false;
              job.mac_list = "0a1b2c000001\n0a1b2c000002\n0a1b2c000003\n";
              job.output.output_folder = out;
-             return run_ver1_manual(job, sign, r);
+             return run_ver1_manual(job, r);
          },
          3},
         {"ver2",

@@ -12,6 +12,19 @@
 namespace vn {
 namespace {
 
+// Reads as a Ver 1 run does, keeping the account pair in `sign` as the window keeps it.
+std::optional<PValues> read_keeping(std::string_view bytes, int& sign, Reporter& reporter) {
+    TxtTemplate read = read_txt_template(bytes, static_cast<AccountPair>(sign), reporter);
+    sign = static_cast<int>(read.sign);
+    return std::move(read.table);
+}
+std::optional<PValues> prepare_keeping(const std::filesystem::path& file, int& sign,
+                                       Reporter& reporter) {
+    TxtTemplate read = prepare_txt(file, static_cast<AccountPair>(sign), reporter);
+    sign = static_cast<int>(read.sign);
+    return std::move(read.table);
+}
+
 using test::RecordingReporter;
 using Entries = std::vector<std::pair<std::string, std::string>>;
 
@@ -89,7 +102,7 @@ TEST(ReadTxtTemplate, ClassifiesEveryLine) {
         SCOPED_TRACE(c.name);
         RecordingReporter reporter;
         int sign = 0;
-        const auto table = read_txt_template(c.bytes, sign, reporter);
+        const auto table = read_keeping(c.bytes, sign, reporter);
         ASSERT_TRUE(table.has_value());
         EXPECT_EQ(entries_of(*table), c.expected);
         EXPECT_EQ(table->size(), c.expected.size());
@@ -100,7 +113,7 @@ TEST(ReadTxtTemplate, ClassifiesEveryLine) {
 TEST(ReadTxtTemplate, IndexesTheFirstLineOfEachKey) {
     RecordingReporter reporter;
     int sign = 0;
-    const auto table = read_txt_template("# a\n\nP7=x\n# b\n\nP8=y\nP\n", sign, reporter);
+    const auto table = read_keeping("# a\n\nP7=x\n# b\n\nP8=y\nP\n", sign, reporter);
     ASSERT_TRUE(table.has_value());
     EXPECT_EQ(table->find("comment"), 1u);
     EXPECT_EQ(table->find("blank"), 2u);
@@ -133,7 +146,7 @@ TEST(ReadTxtTemplate, SignFollowsTheLastAccountLine) {
         SCOPED_TRACE(c.bytes);
         RecordingReporter reporter;
         int sign = c.before;
-        EXPECT_TRUE(read_txt_template(c.bytes, sign, reporter).has_value());
+        EXPECT_TRUE(read_keeping(c.bytes, sign, reporter).has_value());
         EXPECT_EQ(sign, c.after);
     }
 }
@@ -160,7 +173,7 @@ std::string duplicate_template() {
 TEST(ReadTxtTemplate, DuplicateNamesAreReportedWithTheirLines) {
     RecordingReporter reporter;
     int sign = 0;
-    EXPECT_FALSE(read_txt_template(duplicate_template(), sign, reporter).has_value());
+    EXPECT_FALSE(read_keeping(duplicate_template(), sign, reporter).has_value());
     EXPECT_THAT(reporter.events,
                 testing::ElementsAre(
                     "report: Error: Found duplicate P values\n"
@@ -179,7 +192,7 @@ TEST(ReadTxtTemplate, DuplicateNamesAreReportedWithTheirLines) {
 TEST(ReadTxtTemplate, DuplicateOfAnAccountKeyStillSetsSign) {
     RecordingReporter reporter;
     int sign = 0;
-    EXPECT_FALSE(read_txt_template("P35=1\r\nP1=a\r\nP35=2\r\n", sign, reporter).has_value());
+    EXPECT_FALSE(read_keeping("P35=1\r\nP1=a\r\nP35=2\r\n", sign, reporter).has_value());
     EXPECT_EQ(sign, 1);
     ASSERT_EQ(reporter.events.size(), 2u);
     EXPECT_THAT(reporter.events[0], testing::HasSubstr("\n  P35 appears in lines 1, 3\n"));
@@ -211,7 +224,7 @@ TEST(ReadTxtTemplate, TextThatIsNotUtf8StopsTheRead) {
         SCOPED_TRACE(c.name);
         RecordingReporter reporter;
         int sign = 0;
-        EXPECT_FALSE(read_txt_template(c.bytes, sign, reporter).has_value());
+        EXPECT_FALSE(read_keeping(c.bytes, sign, reporter).has_value());
         EXPECT_THAT(reporter.events, testing::ElementsAre(intro + c.detail));
         EXPECT_EQ(sign, c.sign_after);
     }
@@ -222,7 +235,7 @@ TEST(PrepareTxt, ReadsTheFile) {
     test::write_bytes(dir / "t.txt", "# Account\r\nP35 = 7\r\n");
     RecordingReporter reporter;
     int sign = 0;
-    const auto table = prepare_txt(dir / "t.txt", sign, reporter);
+    const auto table = prepare_keeping(dir / "t.txt", sign, reporter);
     ASSERT_TRUE(table.has_value());
     EXPECT_EQ(entries_of(*table), (Entries{{"comment", "Account"}, {"P35", "7"}}));
     EXPECT_EQ(sign, 1);
@@ -235,7 +248,7 @@ TEST(PrepareTxt, UnreadableTemplateThrows) {
     for (const auto& path : {dir / "missing.txt", dir.path()}) {
         SCOPED_TRACE(path.string());
         try {
-            prepare_txt(path, sign, reporter);
+            prepare_keeping(path, sign, reporter);
             ADD_FAILURE() << "no Failure";
         } catch (const Failure& failure) {
             EXPECT_THAT(failure.what(), testing::HasSubstr(path.string()));

@@ -8,6 +8,7 @@
 
 #include "engine/files.h"
 #include "engine/generate.h"
+#include "engine/mac.h"
 #include "engine/txt_template.h"
 #include "test_util.h"
 
@@ -38,14 +39,13 @@ protected:
     Outcome run(const std::string& template_bytes, const std::string& csv_bytes) {
         test::write_bytes(dir / "template.txt", template_bytes);
         test::write_bytes(dir / "settings.csv", csv_bytes);
-        return run_ver1_csv(job, sign, reporter);
+        return run_ver1_csv(job, reporter);
     }
     std::vector<std::string> files() const { return test::list_folder(dir / "out"); }
     std::string file(const std::string& name) const { return test::read_bytes(dir / "out" / name); }
 
     test::TempDir dir;
     Ver1CsvJob job;
-    int sign = 0;
     test::RecordingReporter reporter;
 };
 
@@ -71,7 +71,7 @@ TEST_F(Ver1CsvRun, WorkedExampleByteForByte) {
               "</vn_provision>\n");
     EXPECT_THAT(reporter.events, ElementsAre("clear", "clear"));
     EXPECT_THAT(reporter.written, ElementsAre("cfg0a1b2c000001.xml"));
-    EXPECT_EQ(sign, 1);
+    EXPECT_EQ(reporter.sign, 1);
 }
 
 TEST_F(Ver1CsvRun, AppendedColumnsKeepTheirPlaceForEveryRow) {
@@ -298,12 +298,12 @@ TEST_F(Ver1CsvRun, ChecksBeforeTheMerge) {
 TEST_F(Ver1CsvRun, UnreadableInputsThrow) {
     test::write_bytes(dir / "settings.csv", "mac\nm\n");
     job.template_path = (dir / "missing.txt").string();
-    EXPECT_THROW(run_ver1_csv(job, sign, reporter), Failure);
+    EXPECT_THROW(run_ver1_csv(job, reporter), Failure);
 
     job.template_path = (dir / "template.txt").string();
     test::write_bytes(dir / "template.txt", "P1=a\n");
     job.csv_path = (dir / "missing.csv").string();
-    EXPECT_THROW(run_ver1_csv(job, sign, reporter), Failure);
+    EXPECT_THROW(run_ver1_csv(job, reporter), Failure);
     EXPECT_THAT(files(), IsEmpty());
 }
 

@@ -16,16 +16,15 @@ using test::RecordingReporter;
 
 PValues table_of(const std::string& template_bytes) {
     RecordingReporter reporter;
-    int sign = 0;
-    auto table = read_txt_template(template_bytes, sign, reporter);
+    auto table = read_txt_template(template_bytes, AccountPair::none, reporter).table;
     EXPECT_TRUE(table.has_value());
     return table ? *table : PValues{};
 }
 
 TEST(Ver1Document, WorkedExampleByteForByte) {
     PValues table = table_of("# Account 1\nP35 = 1000\n\nP36=a<b\nP271 = 1\n");
-    set_p_value(table, "P35", xml_escape("2001"));
-    set_p_value(table, "P3", xml_escape("x&y"));
+    table.set_p_value("P35", xml_escape("2001"));
+    table.set_p_value("P3", xml_escape("x&y"));
     const std::string expected =
         "<?xml version=\"1.0\" encoding=\"UTF-8\" ?>\n"
         "<!-- Vantrel XML Provisioning Configuration -->\n"
@@ -128,7 +127,7 @@ TEST(SetPValue, ReplacesTheFirstEntryOrAppends) {
                                                               {"comment", "c2"},
                                                               {"P2", "second"}})
             table.append({key, text});
-        for (const auto& [key, text] : c.sets) set_p_value(table, key, text);
+        for (const auto& [key, text] : c.sets) table.set_p_value(key, text);
         EXPECT_EQ(keys_and_texts(table), c.expected);
     }
 }
@@ -136,13 +135,13 @@ TEST(SetPValue, ReplacesTheFirstEntryOrAppends) {
 TEST(SetPValue, AppendedKeysFoundThroughTheIndex) {
     PValues table;
     table.append({"P1", "a"});
-    set_p_value(table, "P9001", "x");
-    set_p_value(table, "P9002", "y");
+    table.set_p_value("P9001", "x");
+    table.set_p_value("P9002", "y");
     EXPECT_EQ(table.find("P9001"), 2u);
     EXPECT_EQ(table.find("P9002"), 3u);
     for (int row = 0; row < 3; ++row) {
-        set_p_value(table, "P9001", "r" + std::to_string(row));
-        set_p_value(table, "P9002", "s" + std::to_string(row));
+        table.set_p_value("P9001", "r" + std::to_string(row));
+        table.set_p_value("P9002", "s" + std::to_string(row));
     }
     EXPECT_EQ(keys_and_texts(table), (std::vector<std::string>{"P1=a", "P9001=r2", "P9002=s2"}));
 }
@@ -161,7 +160,7 @@ TEST_F(WriteVer1Document, NamesTheFileInLowerCaseAndKeepsTheMacAsTyped) {
 }
 
 TEST_F(WriteVer1Document, LineEndingAppliesToEveryLfIncludingThoseInTexts) {
-    set_p_value(table, "P2", "two\nlines");
+    table.set_p_value("P2", "two\nlines");
     write_ver1_document(dir.str(), "m", table, "head", "\r\n");
     const std::string bytes = test::read_bytes(dir / "cfgm.xml");
     std::string expected;

@@ -48,7 +48,7 @@ TEST(Ver1Layout, GivesTheTextOfAFreshDocumentWhateverTheVaryingEntriesHold) {
         for (std::size_t round = 0; round < texts.size(); ++round) {
             SCOPED_TRACE(round);
             for (std::size_t k = 0; k < c.varying.size(); ++k)
-                table.text(c.varying[k]) = texts[(round + k) % texts.size()];
+                table.set_text(c.varying[k], texts[(round + k) % texts.size()]);
             std::string out = "kept|";
             layout.append(out, "0A1B2C00000" + std::to_string(round), table);
             EXPECT_EQ(

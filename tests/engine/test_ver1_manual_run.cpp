@@ -54,7 +54,13 @@ protected:
         return job;
     }
 
-    Outcome run(const Ver1ManualJob& job) { return run_ver1_manual(job, sign, reporter); }
+    // The account pair is kept from run to run, as the window keeps it.
+    Outcome run(Ver1ManualJob job) {
+        job.sign = static_cast<AccountPair>(sign);
+        const Outcome outcome = run_ver1_manual(job, reporter);
+        sign = reporter.sign;
+        return outcome;
+    }
 
     std::string device(const std::string& mac) const {
         return read_bytes(out() / ("cfg" + mac + ".xml"));

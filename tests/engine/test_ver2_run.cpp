@@ -8,6 +8,7 @@
 
 #include "engine/files.h"
 #include "engine/generate.h"
+#include "engine/mac.h"
 #include "engine/ver2_document.h"
 #include "engine/xml_template.h"
 #include "test_util.h"

@@ -173,7 +173,7 @@ TEST_F(WindowTest, ResetAllFieldsReturnsToTheStartState) {
     window->lineEdit_auth_id_prefix->setText("a");
     window->lineEdit_starting_auth_id->setText("200");
     window->xml_header = "custom";
-    window->sign = 3;
+    window->sign = vn::AccountPair::p3060;
     window->error_msg("something");
     window->radioButton_ver2->click();
 
@@ -215,7 +215,7 @@ TEST_F(WindowTest, ResetAllFieldsReturnsToTheStartState) {
     EXPECT_TRUE(window->template_.isEmpty());
     EXPECT_TRUE(window->output_path.isEmpty());
     EXPECT_TRUE(window->csv_filename.isEmpty());
-    EXPECT_EQ(window->sign, 0);
+    EXPECT_EQ(window->sign, vn::AccountPair::none);
 }
 
 TEST_F(WindowTest, SetXmlHeaderShowsThePromptAndStoresOnlyConfirmedText) {

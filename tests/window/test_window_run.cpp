@@ -38,7 +38,7 @@ TEST_F(WindowTest, StartsInTheStartState) {
     EXPECT_TRUE(window->template_.isEmpty());
     EXPECT_TRUE(window->output_path.isEmpty());
     EXPECT_TRUE(window->csv_filename.isEmpty());
-    EXPECT_EQ(window->sign, 0);
+    EXPECT_EQ(window->sign, vn::AccountPair::none);
 }
 
 TEST_F(WindowTest, BrowseDialogsHaveTheirTitlesFiltersAndStartAtTheLastChoice) {
@@ -218,7 +218,7 @@ TEST_F(WindowTest, DuplicatePValuesShowTheReportThenTheStatusLine) {
     EXPECT_EQ(status(),
               "Error: The configuration template contains duplicate P value definitions, "
               "please check and fix it.");
-    EXPECT_EQ(window->sign, 1);
+    EXPECT_EQ(window->sign, vn::AccountPair::p35);
     EXPECT_TRUE(vn::test::list_folder(work / "out").empty());
 }
 
