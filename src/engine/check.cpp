@@ -133,18 +133,12 @@ private:
     }
 
     void check_xml_template() {
-        const XmlTemplateCheck check = validate_xml_template(job_.template_path);
+        XmlTemplateCheck check = validate_xml_template(job_.template_path);
         if (!check.valid) {
             problem(Topic::template_, check.error);
             return;
         }
-        XmlDocPtr doc;
-        try {
-            doc = read_xml_template(job_.template_path);
-        } catch (const Failure& failure) {
-            problem(Topic::template_, failure.what());
-            return;
-        }
+        const XmlDocPtr doc = std::move(check.doc);
         if (const std::string structure = structure_problem(*doc); !structure.empty()) {
             problem(Topic::template_, structure);
             return;

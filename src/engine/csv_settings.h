@@ -33,6 +33,8 @@ public:
     CsvSettingsReader(std::string_view bytes, const std::filesystem::path& name,
                       std::size_t buffer_bytes = default_buffer_bytes);
 
+    // The file the rows come from (the name given for bytes in memory), for messages.
+    const std::filesystem::path& file() const { return file_; }
     // Column names in header order, repeats included.
     const std::vector<std::string>& header() const { return header_; }
     // Position of the column named exactly "mac" (its later column when repeated), or npos.

@@ -53,10 +53,12 @@ Outcome run_ver1_csv(const Ver1CsvJob& job, Reporter& reporter) {
     std::string document;
     std::string escaped;  // one field's text, reused from field to field
     while (csv.next_row()) {
-        if (!has_mac)
-            throw Failure("the CSV settings file " + quoted(csv_file) +
-                          " has no column \"mac\", so row " + std::to_string(csv.row_number()) +
-                          " has no MAC address");
+        if (!has_mac) {
+            reporter.error("the CSV settings file " + quoted(csv_file) +
+                           " has no column \"mac\", so row " + std::to_string(csv.row_number()) +
+                           " has no MAC address");
+            return Outcome::stopped;
+        }
         for (std::size_t i = 0; i < merged.size(); ++i) {
             const std::string& key = header[merged[i]];
             if (lines[i] == 0) {

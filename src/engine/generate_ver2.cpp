@@ -1,4 +1,5 @@
 // The Ver 2 run: one device file per CSV row, each the XML template with the row's values.
+#include <optional>
 #include <string>
 
 #include "engine/csv_settings.h"
@@ -18,6 +19,12 @@ std::string no_mac_message(std::size_t row) {
            " in CSV file has no MAC address. Please add a MAC address for it and retry.";
 }
 
+// "row N of the CSV settings file 'x': ", in front of a message about that row.
+std::string row_of(const CsvSettingsReader& csv) {
+    return "row " + std::to_string(csv.row_number()) + " of the CSV settings file " +
+           quoted(csv.file()) + ": ";
+}
+
 }  // namespace
 
 Outcome run_ver2(const Ver2Job& job, Reporter& reporter) {
@@ -27,19 +34,27 @@ Outcome run_ver2(const Ver2Job& job, Reporter& reporter) {
     }
     reporter.clear();
 
-    const XmlTemplateCheck check = validate_xml_template(job.template_path);
+    // One read and one parse: the document that passed the check is the one written.
+    XmlTemplateCheck check = validate_xml_template(job.template_path);
     if (!check.valid) {
         reporter.report(std::string(msg::template_validation_title), check.error);
         reporter.error(std::string(msg::template_validation_failed));
         return Outcome::stopped;
     }
-    XmlDocPtr doc = read_xml_template(job.template_path);
+    XmlDocPtr doc = std::move(check.doc);
     if (const std::string problem = structure_problem(*doc); !problem.empty()) {
         reporter.error(problem);
         return Outcome::stopped;
     }
-    // Builds the header comment, so a header XML cannot hold fails before any file is written.
-    Ver2Document document(std::move(doc), job.output.header);
+    // Builds the header comment, so a header XML cannot hold stops the run before any file.
+    std::optional<Ver2Document> built;
+    try {
+        built.emplace(std::move(doc), job.output.header);
+    } catch (const Refused& refused) {
+        reporter.error(refused.what());
+        return Outcome::stopped;
+    }
+    Ver2Document& document = *built;
 
     const auto csv_file = path_from_utf8(job.csv_path);
     CsvSettingsReader csv(csv_file);
@@ -63,9 +78,11 @@ Outcome run_ver2(const Ver2Job& job, Reporter& reporter) {
                     document.set_item(header[column], field);
                 }
             }
+        } catch (const Refused& refused) {
+            reporter.error(row_of(csv) + refused.what());
+            return Outcome::stopped;
         } catch (const Failure& failure) {
-            throw Failure("row " + std::to_string(csv.row_number()) + " of the CSV settings file " +
-                          quoted(csv_file) + ": " + failure.what());
+            throw Failure(row_of(csv) + failure.what());
         }
         if (mac.empty()) {
             reporter.error(no_mac_message(csv.row_number()));

@@ -1,4 +1,22 @@
 // How a generation run talks to its user, and the failures that end a run unexpectedly.
+//
+// The error rule. Every bad input is one of two kinds, and each has one way out:
+//
+// - A check: the inputs can be read, but what they say breaks a rule of this program (a
+//   template that defines a P name twice or is not valid, a CSV settings file without a
+//   column "mac" or a row without a MAC, a MAC that cannot name a file, a column name or value
+//   that a device file cannot hold, a manual setting out of range). The run reports it through
+//   Reporter::error or Reporter::report with the message the user acts on, and returns
+//   Outcome::stopped; files written before it stay complete. The window shows it on the status
+//   line (or in a box), the command line prints it and exits with 1. Code that finds such a
+//   problem where no Reporter is at hand throws Refused, and the run that called it reports it.
+//
+// - A failure: the program cannot read or write what it was given, or the bytes are not text
+//   of the kind they must be (a file or folder that cannot be opened, read or written, a full
+//   disk, a CSV settings file that is not UTF-8 or whose quoted field never closes, out of
+//   memory). It throws Failure with a sentence naming the file and the reason; the front end's
+//   outermost handler shows it (the window on the status line and on standard output, the
+//   command line with exit status 3). Files written before it stay complete.
 #pragma once
 
 #include <cstddef>
@@ -16,6 +34,15 @@ enum class AccountPair;
 class Failure : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
+};
+
+// A check that fails where no Reporter is at hand, such as a value that a device document
+// cannot hold, found while the document is built. The run that called the code catches it and
+// reports its message as a check; it is a Failure too, so code that only reads inputs may
+// treat both alike.
+class Refused : public Failure {
+public:
+    using Failure::Failure;
 };
 
 class Reporter {

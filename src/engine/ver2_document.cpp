@@ -130,7 +130,7 @@ std::string xml_text_problem(std::string_view text) {
 
 void check_xml_text(std::string_view text, const std::string& what) {
     if (const std::string problem = xml_text_problem(text); !problem.empty())
-        throw Failure(what + " " + problem);
+        throw Refused(what + " " + problem);
 }
 
 std::string header_comment_text(std::string_view header) {
@@ -138,7 +138,7 @@ std::string header_comment_text(std::string_view header) {
     check_xml_text(text, "the XML header");
     // A comment may neither hold "--" nor end in "-"; the closing space rules out the latter.
     if (text.find("--") != std::string::npos)
-        throw Failure(
+        throw Refused(
             "the XML header cannot contain \"--\": an XML comment cannot hold two "
             "hyphens in a row");
     return text;
@@ -339,13 +339,13 @@ void Ver2Document::set_mac(std::string_view field) {
 
 void Ver2Document::set_item(const std::string& name, std::string_view field) {
     if (const std::string problem = xml_text_problem(field); !problem.empty())
-        throw Failure("the value of column '" + visible(name) + "' " + problem);
+        throw Refused("the value of column '" + visible(name) + "' " + problem);
     if (const auto found = items_.find(name); found != items_.end()) {
         set_text(*found->second, field);
         return;
     }
     if (const std::string problem = xml_text_problem(name); !problem.empty())
-        throw Failure("the column name '" + visible(name) + "' " + problem);
+        throw Refused("the column name '" + visible(name) + "' " + problem);
     xmlNode* item = xmlNewDocNode(doc_.get(), nullptr, xml("item"), nullptr);
     if (!item) throw Failure("out of memory while building the device file");
     xmlAddChild(first_config_, item);

@@ -162,8 +162,8 @@ XmlDocPtr read_xml_template(const std::string& template_path) {
 }
 
 XmlTemplateCheck validate_xml_template_text(std::string_view bytes) {
-    const ParsedXml parsed = parse_xml_template(bytes);
-    if (!parsed.doc) return {false, format_error_report(parsed.error)};
+    ParsedXml parsed = parse_xml_template(bytes);
+    if (!parsed.doc) return {false, format_error_report(parsed.error), nullptr};
 
     // Names in order of first occurrence, each with the lines of its occurrences.
     std::vector<std::pair<std::string, std::vector<long>>> names;
@@ -197,10 +197,12 @@ XmlTemplateCheck validate_xml_template_text(std::string_view bytes) {
             duplicates += " (at line " + std::to_string(lines.front()) + ")\n";
         }
     }
-    if (duplicates.empty()) return {};
-    return {false, "Found duplicate item names in the XML template:\n\n" + duplicates +
-                       "\nPlease check the configuration template and remove duplicate item "
-                       "definitions."};
+    if (duplicates.empty()) return {true, {}, std::move(parsed.doc)};
+    return {false,
+            "Found duplicate item names in the XML template:\n\n" + duplicates +
+                "\nPlease check the configuration template and remove duplicate item "
+                "definitions.",
+            nullptr};
 }
 
 XmlTemplateCheck validate_xml_template(const std::string& template_path) {
@@ -208,7 +210,8 @@ XmlTemplateCheck validate_xml_template(const std::string& template_path) {
     try {
         bytes = read_file(path_from_utf8(template_path));
     } catch (const Failure& failure) {
-        return {false, std::string("Error reading XML template file:\n\n") + failure.what()};
+        return {false, std::string("Error reading XML template file:\n\n") + failure.what(),
+                nullptr};
     }
     return validate_xml_template_text(bytes);
 }

@@ -33,14 +33,16 @@ inline constexpr std::string_view template_validation_failed =
     "XML template validation failed. Please check the error message above.";
 }  // namespace msg
 
-// The verdict of the template check and its report of several lines (empty when valid).
+// The verdict of the template check, its report of several lines (empty when valid), and the
+// document it parsed when valid, so a run works on the very bytes that were checked.
 struct XmlTemplateCheck {
     bool valid = true;
     std::string error;
+    XmlDocPtr doc;
 };
 
-// Reads the template file and checks that it is well-formed and that no item name is defined
-// twice. Never throws for a bad or missing file: that becomes the report.
+// Reads the template file once and checks that it is well-formed and that no item name is
+// defined twice. Never throws for a bad or missing file: that becomes the report.
 XmlTemplateCheck validate_xml_template(const std::string& template_path);
 // The same check on the template's bytes.
 XmlTemplateCheck validate_xml_template_text(std::string_view bytes);

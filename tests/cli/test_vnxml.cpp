@@ -376,6 +376,7 @@ TEST_F(VnxmlTest, ExitStatusAndMessageForEachFailureClass) {
     write_bytes(dir / "dup.txt", "P35 = 1\nP36 = 2\nP35 = 3\n");
     write_bytes(dir / "latin1.csv", "mac,P3\n0a1b2c000001,caf\xE9\n");
     write_bytes(dir / "nomac.csv", "mac,account.1.name\n0a1b2c000001,a\n,b\n");
+    write_bytes(dir / "nomaccolumn.csv", "MAC,P3\n0a1b2c000001,a\n");
     fs::create_directory(dir / "blocked");
     write_bytes(dir / "blocked" / "encrypted", "a file");
     const std::string hint = "Run 'vnxml --help' or 'vnxml COMMAND --help' for the flags.\n";
@@ -510,6 +511,21 @@ TEST_F(VnxmlTest, ExitStatusAndMessageForEachFailureClass) {
          1,
          "Error: Row 3 in CSV file has no MAC address. Please add a MAC address for it and "
          "retry.\n",
+         ""},
+        {"Ver 1 CSV settings file without a column mac",
+         {"ver1", "--template", t1, "--csv", path("nomaccolumn.csv"), "--output", out},
+         {},
+         1,
+         "Error: the CSV settings file '" + path("nomaccolumn.csv") +
+             "' has no column \"mac\", so row 2 has no MAC address\n",
+         ""},
+        {"Ver 2 header that no XML comment can hold",
+         {"ver2", "--template", examples + "/template_ver2.xml", "--csv",
+          examples + "/settings_ver2.csv", "--output", out, "--header", "a -- b"},
+         {},
+         1,
+         "Error: the XML header cannot contain \"--\": an XML comment cannot hold two hyphens in "
+         "a row\n",
          ""},
         // unexpected failures
         {"missing template",

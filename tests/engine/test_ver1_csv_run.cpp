@@ -210,19 +210,16 @@ TEST_F(Ver1CsvRun, NoDataRowsCompletesWithoutFiles) {
     }
 }
 
-TEST_F(Ver1CsvRun, HeaderWithoutMacColumnFailsAtTheFirstRow) {
+TEST_F(Ver1CsvRun, HeaderWithoutMacColumnStopsAtTheFirstRow) {
     for (const char* header : {"MAC,P1", " mac,P1", "mac ,P1", "\xEF\xBB\xBFmac,P1", "P1", ""}) {
         SCOPED_TRACE(header);
         reporter.events.clear();
-        try {
-            run("P1=a\n", std::string(header) + "\n0a1b2c000001,x\n");
-            ADD_FAILURE() << "no Failure";
-        } catch (const Failure& failure) {
-            EXPECT_THAT(failure.what(), HasSubstr("no column \"mac\""));
-            EXPECT_THAT(failure.what(), HasSubstr("row 2"));
-        }
+        EXPECT_EQ(run("P1=a\n", std::string(header) + "\n0a1b2c000001,x\n"), Outcome::stopped);
         EXPECT_THAT(files(), IsEmpty());
-        EXPECT_THAT(reporter.events, ElementsAre("clear"));
+        ASSERT_EQ(reporter.events.size(), 2u);
+        EXPECT_EQ(reporter.events[0], "clear");
+        EXPECT_THAT(reporter.events[1], HasSubstr("no column \"mac\""));
+        EXPECT_THAT(reporter.events[1], HasSubstr("row 2"));
     }
 }
 

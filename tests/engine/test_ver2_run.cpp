@@ -412,17 +412,20 @@ TEST_F(Ver2Run, NoCsvFileAndNoRows) {
     EXPECT_TRUE(list_folder(out()).empty());
 }
 
-TEST_F(Ver2Run, HeaderThatNoCommentCanHoldFailsBeforeAnyFile) {
+TEST_F(Ver2Run, HeaderThatNoCommentCanHoldStopsBeforeAnyFile) {
     for (const std::string& header : Names{"a--b", std::string("bell\x07")}) {
         SCOPED_TRACE(header);
         Ver2Job job = job_for(simple_template, "mac\nab\n");
         job.output.header = header;
-        EXPECT_THROW(run_ver2(job, reporter), Failure);
+        RecordingReporter recorder;
+        EXPECT_EQ(run_ver2(job, recorder), Outcome::stopped);
+        ASSERT_EQ(recorder.events.size(), 2u);
+        EXPECT_EQ(recorder.events[1].rfind("error: the XML header ", 0), 0u) << recorder.events[1];
         EXPECT_TRUE(list_folder(out()).empty());
     }
 }
 
-TEST_F(Ver2Run, CharacterXmlDoesNotAllowFailsAndEarlierFilesStay) {
+TEST_F(Ver2Run, CharacterXmlDoesNotAllowStopsTheRunAndEarlierFilesStay) {
     struct Case {
         const char* label;
         std::string csv;
@@ -438,18 +441,14 @@ TEST_F(Ver2Run, CharacterXmlDoesNotAllowFailsAndEarlierFilesStay) {
         Ver2Job job = job_for(simple_template, c.csv);
         job.output.output_folder = fresh.str();
         RecordingReporter recorder;
-        try {
-            run_ver2(job, recorder);
-            ADD_FAILURE() << "no failure";
-        } catch (const Failure& failure) {
-            const std::string row = c.written.empty() ? "row 2 " : "row 3 ";
-            EXPECT_EQ(std::string(failure.what()).rfind(row, 0), 0u) << failure.what();
-            EXPECT_NE(std::string(failure.what()).find("which XML does not allow"),
-                      std::string::npos)
-                << failure.what();
-        }
+        EXPECT_EQ(run_ver2(job, recorder), Outcome::stopped);
+        ASSERT_EQ(recorder.events.size(), 2u);
+        EXPECT_EQ(recorder.events[0], "clear");
+        const std::string& error = recorder.events[1];
+        const std::string row = c.written.empty() ? "error: row 2 " : "error: row 3 ";
+        EXPECT_EQ(error.rfind(row, 0), 0u) << error;
+        EXPECT_NE(error.find("which XML does not allow"), std::string::npos) << error;
         EXPECT_EQ(list_folder(fresh.path()), c.written);
-        EXPECT_EQ(recorder.events, (Names{"clear"}));
     }
 }
 
