@@ -1,5 +1,9 @@
 // Renders the main window offscreen into a PNG, for the README's picture.
+//     vn_screenshot OUT.png [csv|manual] [POINTS]
+// The tab shown (default csv) and the size of the font, DejaVu Sans (default 9 points, Qt's
+// default font on Linux desktops).
 #include <QApplication>
+#include <QFont>
 #include <QPixmap>
 
 #include "window/mywindow.h"
@@ -9,8 +13,8 @@ int main(int argc, char** argv) {
     if (argc < 2) return 2;
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    QFont font = QApplication::font();
-    font.setPointSize(9);
+    QFont font(QStringLiteral("DejaVu Sans"));
+    font.setPointSizeF(argc > 3 ? QString(argv[3]).toDouble() : 9);
     QApplication::setFont(font);
     mywindow window;
     if (argc > 2 && QString(argv[2]) == "manual") window.tabWidget->setCurrentIndex(1);

@@ -10,6 +10,7 @@
 #include "engine/generate.h"
 #include "engine/password.h"
 #include "engine/ver1_document.h"
+#include "window/form_scale.h"
 
 namespace {
 const QString default_header =
@@ -19,7 +20,10 @@ const QString default_header =
 mywindow::mywindow(QWidget* /*parent*/, std::unique_ptr<Dialogs> dialogs)
     : Ui_MainWindow(nullptr), dialogs_(dialogs ? std::move(dialogs) : std::make_unique<Dialogs>()) {
     setupUi(this);
-    setFixedSize(551, 704);
+    // The form was drawn for a small font; a larger one grows the whole form just enough.
+    const DrawnForm drawn{this, drawn_size, {centralwidget, groupBox, tab, tab_2}};
+    form_scale = fit_factor(drawn);
+    scale_form(drawn, form_scale);
 
     connect(pushButton_browse_to_config, &QPushButton::clicked, this, &mywindow::browse_config);
     connect(pushButton_browse_to_output, &QPushButton::clicked, this, &mywindow::browse_output);

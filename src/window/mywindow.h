@@ -1,6 +1,7 @@
 // The main window: window state fields and one method per user action or check.
 #pragma once
 
+#include <QSize>
 #include <QString>
 #include <functional>
 #include <memory>
@@ -47,6 +48,12 @@ public:
     QString output_path;
     QString csv_filename;
     vn::AccountPair sign = vn::AccountPair::none;
+
+    // The window's size as drawn, and the factor by which the form was scaled so that every text
+    // shows whole in the application font (1: exactly as drawn). The window is fixed at the
+    // drawn size scaled by that factor.
+    static constexpr QSize drawn_size{551, 704};
+    double form_scale = 1;
 
     // How long a run writes before its progress dialog appears.
     int progress_delay_ms = 500;
