@@ -201,12 +201,19 @@ private:
             !has_mac && !header.empty() && header[0] == std::string(byte_order_mark) + "mac";
         if (mac_behind_mark) mac_column = 0;
         const std::vector<std::size_t> columns = check_header(header, mac_behind_mark);
+        const std::vector<std::size_t> nameless = nameless_columns(header);
 
         try {
             while (csv->next_row()) {
                 const std::size_t row = csv->row_number();
                 ++summary_.rows;
                 if (summary_.rows == 1 && !has_mac) no_mac_column(row, mac_behind_mark);
+                for (const std::size_t column : nameless)
+                    if (!csv->field_at(column).empty())
+                        problem(Topic::nameless_column,
+                                row_prefix(row) + "column " + std::to_string(column + 1) +
+                                    " has no name but holds " + quoted_text(csv->field_at(column)) +
+                                    "; give the column its name or empty it");
                 for (const std::size_t column : columns) {
                     const std::string_view field = csv->field(column);
                     if (!may_hold_non_xml_character(field)) continue;
@@ -264,7 +271,8 @@ private:
         std::unordered_set<std::string_view> seen;
         for (std::size_t column = 0; column < header.size(); ++column) {
             const std::string& name = header[column];
-            if (!seen.insert(name).second) continue;
+            // A nameless column is ignored while it stays empty; its rows are checked below.
+            if (name.empty() || !seen.insert(name).second) continue;
             columns.push_back(column);
             if (counts[name] > 1)
                 note(Topic::repeated_column,

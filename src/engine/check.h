@@ -32,6 +32,7 @@ enum class Topic {
     no_mac_column,
     no_rows,
     column_name,
+    nameless_column,
     repeated_column,
     column_not_in_template,
     byte_order_mark,

@@ -84,6 +84,7 @@ bool CsvSettingsReader::next_row() {
             case Record::empty_line:
                 continue;
             case Record::row:
+                if (!any_text_) continue;  // only commas: no device, like an empty line
                 ++row_number_;
                 return true;
         }
@@ -95,6 +96,10 @@ std::string_view CsvSettingsReader::field(std::size_t column) const {
     const std::size_t position = effective_[column];
     if (position >= field_count_) return {};
     return fields_[position];
+}
+
+std::string_view CsvSettingsReader::field_at(std::size_t position) const {
+    return position < field_count_ ? std::string_view(fields_[position]) : std::string_view();
 }
 
 std::string_view CsvSettingsReader::mac() const {
@@ -135,6 +140,8 @@ CsvSettingsReader::Record CsvSettingsReader::read_record(std::size_t kept) {
         return Record::empty_line;
     }
     std::size_t count = 0;
+    any_text_ = false;
+    first_line_ = line_number_;
     for (;;) {
         std::string* field = &ignored_;
         if (count < kept) {
@@ -142,12 +149,14 @@ CsvSettingsReader::Record CsvSettingsReader::read_record(std::size_t kept) {
             field = &fields_[count];
         }
         read_field(*field);
+        any_text_ = any_text_ || !field->empty();
         ++count;
         next = peek();
         if (next == ',') {
             ++pos_;
             continue;
         }
+        last_line_ = line_number_;
         if (next >= 0) skip_line_break();
         break;
     }

@@ -17,7 +17,8 @@ namespace vn {
 // UTF-8 text, comma-separated, fields optionally in double quotes with doubled quotes
 // inside; a quoted field may span lines; rows end at LF, CR LF or CR. The first line is the
 // header row even when it is empty. After it, completely empty lines are skipped and do
-// not count as rows; a line of only commas is a row of empty fields. Column names are used
+// not count as rows, and so are rows whose every field is empty (a spreadsheet's leftover
+// lines of only commas): they hold no device. Column names are used
 // exactly as they stand (a byte-order mark stays part of the first name). A name that
 // occurs twice takes the field of its later column; fields beyond the header are ignored;
 // a row shorter than the header has empty text for its missing fields.
@@ -50,6 +51,13 @@ public:
     std::string_view field(std::size_t column) const;
     // The current row's MAC field ("mac" column), empty text when there is no such column.
     std::string_view mac() const;
+    // The current row's field in the column at `position` itself, whatever its name (a
+    // repeated name does not redirect it); empty text when the row is shorter.
+    std::string_view field_at(std::size_t position) const;
+    // The physical lines the current row spans, first and last (equal unless a quoted field
+    // holds a line break).
+    std::size_t first_line() const { return first_line_; }
+    std::size_t last_line() const { return last_line_; }
 
     static constexpr std::size_t npos = static_cast<std::size_t>(-1);
     static constexpr std::size_t default_buffer_bytes = std::size_t{1} << 16;
@@ -80,6 +88,9 @@ private:
     std::string ignored_;  // fields beyond the header, read only to be checked
     std::size_t row_number_ = 1;
     std::size_t line_number_ = 1;  // physical line at the read position, for messages
+    std::size_t first_line_ = 0;
+    std::size_t last_line_ = 0;
+    bool any_text_ = false;  // the record just read holds a field that is not empty
 };
 
 }  // namespace vn

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "engine/files.h"
 #include "engine/report.h"
@@ -61,6 +62,21 @@ Outcome run_ver2(const Ver2Job& job, Reporter& reporter);
 namespace msg {
 inline constexpr std::string_view no_csv_file = "Please set csv file.";
 }
+
+class CsvSettingsReader;
+
+// The status-line error for a CSV row without a MAC address (row numbers as the reader
+// counts them).
+std::string no_mac_message(std::size_t row);
+
+// Positions (from 0) of the header's columns that have no name. Such a column, left empty,
+// is what a trailing comma on every line makes: it is ignored. Text under it was meant for
+// some setting that no name says, so the run stops there rather than guess.
+std::vector<std::size_t> nameless_columns(const std::vector<std::string>& header);
+// The status-line error when the current row holds text in one of the nameless columns,
+// else empty text.
+std::string nameless_column_problem(const CsvSettingsReader& csv,
+                                    const std::vector<std::size_t>& nameless);
 
 // The number of data rows of a CSV settings file, for progress shown before a run; nothing
 // when the file cannot be read to its end (the run itself then reports why).

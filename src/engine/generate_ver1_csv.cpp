@@ -36,7 +36,7 @@ Outcome run_ver1_csv(const Ver1CsvJob& job, Reporter& reporter) {
     std::vector<std::size_t> merged;
     merged.reserve(header.size());
     for (std::size_t column = 0; column < header.size(); ++column) {
-        if (header[column] == "mac") continue;
+        if (header[column] == "mac" || header[column].empty()) continue;
         if (has_mac && !is_xml_element_name(header[column])) {
             reporter.error("The CSV column \"" + visible(header[column], Escapes::nul) +
                            "\" is not a valid XML element name, so it cannot become a setting "
@@ -48,6 +48,7 @@ Outcome run_ver1_csv(const Ver1CsvJob& job, Reporter& reporter) {
 
     // The line each merged column sets, found on the first row (which appends the entries
     // new to the template); from then on values are escaped straight into their entries.
+    const std::vector<std::size_t> nameless = nameless_columns(header);
     std::vector<std::size_t> lines(merged.size(), 0);
     std::optional<Ver1Layout> layout;
     std::string document;
@@ -57,6 +58,10 @@ Outcome run_ver1_csv(const Ver1CsvJob& job, Reporter& reporter) {
             reporter.error("the CSV settings file " + quoted(csv_file) +
                            " has no column \"mac\", so row " + std::to_string(csv.row_number()) +
                            " has no MAC address");
+            return Outcome::stopped;
+        }
+        if (const std::string problem = nameless_column_problem(csv, nameless); !problem.empty()) {
+            reporter.error(problem);
             return Outcome::stopped;
         }
         for (std::size_t i = 0; i < merged.size(); ++i) {
@@ -70,6 +75,10 @@ Outcome run_ver1_csv(const Ver1CsvJob& job, Reporter& reporter) {
             table->set_text(lines[i], escaped);
         }
         const std::string mac(csv.mac());
+        if (mac.empty()) {
+            reporter.error(no_mac_message(csv.row_number()));
+            return Outcome::stopped;
+        }
         if (const std::string problem = mac_file_name_problem(mac); !problem.empty()) {
             reporter.error(problem);
             return Outcome::stopped;

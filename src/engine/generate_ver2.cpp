@@ -14,11 +14,6 @@ namespace vn {
 
 namespace {
 
-std::string no_mac_message(std::size_t row) {
-    return "Row " + std::to_string(row) +
-           " in CSV file has no MAC address. Please add a MAC address for it and retry.";
-}
-
 // "row N of the CSV settings file 'x': ", in front of a message about that row.
 std::string row_of(const CsvSettingsReader& csv) {
     return "row " + std::to_string(csv.row_number()) + " of the CSV settings file " +
@@ -59,12 +54,18 @@ Outcome run_ver2(const Ver2Job& job, Reporter& reporter) {
     const auto csv_file = path_from_utf8(job.csv_path);
     CsvSettingsReader csv(csv_file);
     const std::vector<std::string>& header = csv.header();
+    const std::vector<std::size_t> nameless = nameless_columns(header);
     while (csv.next_row()) {
+        if (const std::string problem = nameless_column_problem(csv, nameless); !problem.empty()) {
+            reporter.error(problem);
+            return Outcome::stopped;
+        }
         document.start_row();
         std::string mac;
         try {
             for (std::size_t column = 0; column < header.size(); ++column) {
                 const std::string_view field = csv.field(column);
+                if (header[column].empty()) continue;  // all empty, as checked above
                 if (header[column] == "mac") {
                     // A NUL would cut the file name short: refused like a slash, before the
                     // document (which cannot hold it either) sees it.

@@ -140,8 +140,12 @@ TEST_F(CheckTest, HeaderNotesSayHowToFixTheFile) {
          "mac,P 35,,P36\n0a1b2c000001,1,2,3\n",
          {"Error: column \"P 35\" is not a valid XML element name, so it cannot become a setting "
           "of the device files",
-          "Error: column \"\" is not a valid XML element name, so it cannot become a setting of "
-          "the device files"}},
+          "Error: row 2: column 3 has no name but holds \"2\"; give the column its name or "
+          "empty it"}},
+        {"a trailing comma on every line: the nameless empty column is ignored",
+         TemplateKind::ver1,
+         "mac,P35,\n0a1b2c000001,1,\n,,\n0a1b2c000002,2,\n",
+         {}},
         {"a repeated column: only its last column's values count",
          TemplateKind::ver2,
          "mac,alias_a,alias_a\n0a1b2c000001,bell\a,5\n",

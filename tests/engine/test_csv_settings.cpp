@@ -77,11 +77,16 @@ const std::vector<ReadCase> read_cases = {
      {"mac"},
      0,
      {{2, {"A"}, "A"}, {3, {"B"}, "B"}}},
-    {"a line of commas and a line of two quotes are rows",
-     "mac,P1\n,\n\"\"\n",
+    {"rows of only commas or empty quotes are skipped and not counted",
+     "mac,P1\n,\n\"\"\nA,1\n,,,\n\"\",\"\"\r\nB,\n,\r\n,\r\n",
      {"mac", "P1"},
      0,
-     {{2, {"", ""}, ""}, {3, {"", ""}, ""}}},
+     {{2, {"A", "1"}, "A"}, {3, {"B", ""}, "B"}}},
+    {"a row with text only beyond the header is a row",
+     "mac,P1\n,,x\n",
+     {"mac", "P1"},
+     0,
+     {{2, {"", ""}, ""}}},
     {"a row spanning lines counts once",
      "mac,P1\n\"x\ny\nz\",1\n\nB,2\n",
      {"mac", "P1"},
@@ -148,6 +153,30 @@ TEST(CsvSettingsReader, ReadsHeaderAndRows) {
 // Line breaks, doubled quotes and quoted fields straddle the read buffer's edges at every
 // offset; rows and line numbers must come out the same wherever the edges fall. The last line
 // holds a bad byte, so the message shows whether every physical line was counted once.
+TEST(CsvSettingsReader, EachRowKnowsItsPhysicalLinesAndItsOwnColumns) {
+    // A stray quote swallows the rows after it; the lines a row spans show where.
+    CsvSettingsReader reader("mac,,P1,P1\r\na,b,c,d\n\n\"x\ny\r\nz\",1\n\"e\",\"f\rg\"\n", "s.csv",
+                             3);
+    struct Row {
+        std::size_t first, last;
+        std::vector<std::string> own;  // field_at of every column
+    };
+    const Row rows[] = {{2, 2, {"a", "b", "c", "d"}},
+                        {4, 6, {"x\ny\r\nz", "1", "", ""}},
+                        {7, 8, {"e", "f\rg", "", ""}}};
+    for (const Row& expected : rows) {
+        ASSERT_TRUE(reader.next_row());
+        SCOPED_TRACE(reader.row_number());
+        EXPECT_EQ(reader.first_line(), expected.first);
+        EXPECT_EQ(reader.last_line(), expected.last);
+        std::vector<std::string> own;
+        for (std::size_t i = 0; i < 4; ++i) own.emplace_back(reader.field_at(i));
+        EXPECT_EQ(own, expected.own);
+    }
+    EXPECT_EQ(reader.field(2), "");  // P1 is repeated: field() gives its later column
+    EXPECT_FALSE(reader.next_row());
+}
+
 TEST(CsvSettingsReader, LargeFileReadsTheSameAcrossBufferEdges) {
     const std::size_t rows = 8000;
     auto row_text = [](std::size_t i) {

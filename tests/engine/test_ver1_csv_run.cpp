@@ -156,13 +156,18 @@ TEST_F(Ver1CsvRun, MacTextNamesTheFile) {
         std::string mac_line;
         std::string p1;
     } cases[] = {
-        {"empty MAC, the last row wins",
-         "mac,P1\n,one\n,two\n",
-         {"cfg.xml"},
-         "cfg.xml",
-         "<mac></mac>",
-         "two"},
-        {"row of only commas", "P1,mac\n,\n", {"cfg.xml"}, "cfg.xml", "<mac></mac>", ""},
+        {"rows of only commas hold no device",
+         "P1,mac\n,\n1,m\n,\r\n,\r\n",
+         {"cfgm.xml"},
+         "cfgm.xml",
+         "<mac>m</mac>",
+         "1"},
+        {"a trailing comma on every line: the nameless column is ignored",
+         "mac,P1,\nm,x,\n",
+         {"cfgm.xml"},
+         "cfgm.xml",
+         "<mac>m</mac>",
+         "x"},
         {"upper case: file name lower, element as typed",
          "mac,P1\n0A1B2C00000F,x\n",
          {"cfg0a1b2c00000f.xml"},
@@ -243,13 +248,8 @@ TEST_F(Ver1CsvRun, ColumnThatIsNoElementNameStopsBeforeAnyFile) {
         const char* header;
         const char* shown;
     } cases[] = {
-        {"mac,x y", "x y"},
-        {"mac,P1,", ""},
-        {"mac,1abc", "1abc"},
-        {"mac,a<b", "a<b"},
-        {"mac,P1,P 2", "P 2"},
-        {"\"P\n1\",mac", "P\n1"},
-        {"mac,\xEF\xBB\xBFP1", "\xEF\xBB\xBFP1"},
+        {"mac,x y", "x y"},    {"mac,1abc", "1abc"},     {"mac,a<b", "a<b"},
+        {"mac,P1,P 2", "P 2"}, {"\"P\n1\",mac", "P\n1"}, {"mac,\xEF\xBB\xBFP1", "\xEF\xBB\xBFP1"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.header);
@@ -260,6 +260,33 @@ TEST_F(Ver1CsvRun, ColumnThatIsNoElementNameStopsBeforeAnyFile) {
                     ElementsAre("clear", "error: The CSV column \"" + std::string(c.shown) +
                                              "\" is not a valid XML element name, so it cannot "
                                              "become a setting of the device files."));
+    }
+}
+
+TEST_F(Ver1CsvRun, RowWithoutMacOrWithTextUnderANamelessColumnStopsThere) {
+    const struct {
+        const char* name;
+        std::string csv;
+        std::string error;
+    } cases[] = {
+        {"empty MAC", "mac,P1\nfirst,1\n,2\nlast,3\n",
+         "Row 3 in CSV file has no MAC address. Please add a MAC address for it and retry."},
+        {"text under the nameless last column", "mac,P1,\nfirst,1,\n\nsecond,2,x\nlast,3,\n",
+         "Column 3 of the CSV settings file has no name, but row 3 holds text in it. Please give "
+         "the column its name or empty it."},
+        {"text under a nameless column between two named ones",
+         "mac,,P1,\nfirst,,1,\nsecond,y,2,\n",
+         "Column 2 of the CSV settings file has no name, but row 3 holds text in it. Please give "
+         "the column its name or empty it."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const std::string& name : files()) std::filesystem::remove(dir / "out" / name);
+        reporter.events.clear();
+        EXPECT_EQ(run("P1=a\n", c.csv), Outcome::stopped);
+        EXPECT_EQ(files(), std::vector<std::string>{"cfgfirst.xml"});
+        EXPECT_THAT(reporter.events, ElementsAre("clear", "error: " + c.error));
+        EXPECT_THAT(settings_of(file("cfgfirst.xml")), HasSubstr("<P1>1</P1>\n\n  </config>"));
     }
 }
 

@@ -350,6 +350,15 @@ TEST_F(Ver2Run, RowChecksStopWithTheirMessage) {
          "mac,a\n000000000001,1\n\n000000000002,\"x\ny\nz\"\n\n\n,3\n000000000004,4\n",
          "Row 4 in CSV file has no MAC address. Please add a MAC address for it and retry.",
          {"cfg000000000001.xml", "cfg000000000002.xml"}},
+        {"rows of only commas are skipped, the row after them counted on",
+         "mac,a\n000000000001,1\n,\n\"\",\n,3\n",
+         "Row 3 in CSV file has no MAC address. Please add a MAC address for it and retry.",
+         {"cfg000000000001.xml"}},
+        {"text under a nameless column",
+         "mac,a,\n000000000001,1,\n000000000002,2, \n",
+         "Column 3 of the CSV settings file has no name, but row 3 holds text in it. Please give "
+         "the column its name or empty it.",
+         {"cfg000000000001.xml"}},
         {"slash in the MAC",
          "mac\n000000000001\n00/01\n",
          mac_file_name_problem("00/01"),
@@ -370,6 +379,14 @@ TEST_F(Ver2Run, RowChecksStopWithTheirMessage) {
         EXPECT_EQ(recorder.events, (Names{"clear", "error: " + c.message}));
         EXPECT_EQ(list_folder(fresh.path()), c.written);
     }
+}
+
+TEST_F(Ver2Run, SpreadsheetLeftoversAreNoDevices) {
+    // A trailing comma on every line and lines of only commas at the end, as exports give.
+    ASSERT_EQ(run(simple_template, "mac,a,\r\n000000000001,1,\r\n000000000002,2,\r\n,,\r\n,,\r\n"),
+              Outcome::completed);
+    EXPECT_EQ(list_folder(out()), (Names{"cfg000000000001.xml", "cfg000000000002.xml"}));
+    EXPECT_EQ(test::read_bytes(out() / "cfg000000000002.xml").find("name=\"\""), std::string::npos);
 }
 
 TEST_F(Ver2Run, MacKeepsSpacesAndEqualMacsWriteOneFile) {
