@@ -5,13 +5,16 @@ Standard library only (struct, zlib), so it runs on any machine with Python 3. T
 drawn from signed distance functions with analytic anti-aliasing; the output is the same bytes on
 every run for a given zlib build, so the committed files can be regenerated and compared.
 
-    python3 tools/make_icons.py [output_folder]
+    python3 tools/make_icons.py [icon_folder [png_folder]]
 
-Files written:
+Files written into icon_folder (default src/window/ui/img):
     company_logo.ico  one 256 x 256 image, 32 bits per pixel, stored as PNG
     error.ico         one 16 x 16 image, 32 bits per pixel (BMP), 1150 bytes
     warning.ico       one 16 x 16 image, 4 bits per pixel with a 16-colour palette, 318 bytes
     info.ico          one 16 x 16 image, 32 bits per pixel (BMP), 1150 bytes
+and into png_folder (default dist/icons), for the desktop's icon theme:
+    company_logo_SIZE.png  the logo drawn at each size of LOGO_SIZES, 8-bit RGBA; the 256 one
+                           is the very image inside company_logo.ico
 """
 
 import math
@@ -257,7 +260,22 @@ def ico_file(size, bit_count, colour_count, image):
 # --- the pictures ----------------------------------------------------------------------------
 
 
-def logo():
+# The sizes of the desktop icon theme's folders (hicolor) that the logo is drawn at.
+LOGO_SIZES = (16, 22, 24, 32, 48, 64, 128, 256)
+
+
+def at_size(layers, size, drawn=256):
+    """Layers drawn on a drawn x drawn canvas, rendered at size x size: every shape and paint is
+    evaluated at the canvas point under the pixel, distances turned back into pixels. At the drawn
+    size the numbers are untouched, so the pixels are exactly those of the drawn size."""
+    k = drawn / size
+    return [
+        (lambda x, y, s=shape: s(x * k, y * k) / k, lambda x, y, p=paint: p(x * k, y * k))
+        for shape, paint in layers
+    ]
+
+
+def logo(size=256):
     """A white V with a small handset arc over it, on a blue rounded square."""
     square = sd_round_rect(8, 8, 248, 248, 52)
     gloss = sd_intersect(square, sd_circle(128, -150, 290))
@@ -271,7 +289,7 @@ def logo():
         (arc, solid("#BFE0FF")),
         (v_shape, solid("#FFFFFF")),
     ]
-    return render(256, layers)
+    return render(size, at_size(layers, size))
 
 
 def error_picture():
@@ -324,8 +342,10 @@ def warning_palette():
 
 def main():
     here = os.path.dirname(os.path.abspath(__file__))
-    out_dir = sys.argv[1] if len(sys.argv) > 1 else os.path.join(here, "..", "ui", "img")
+    out_dir = sys.argv[1] if len(sys.argv) > 1 else os.path.join(here, "..", "src", "window", "ui", "img")
+    png_dir = sys.argv[2] if len(sys.argv) > 2 else os.path.join(here, "..", "dist", "icons")
     os.makedirs(out_dir, exist_ok=True)
+    os.makedirs(png_dir, exist_ok=True)
     files = {
         "company_logo.ico": ico_file(256, 32, 0, png_bytes(logo())),
         "error.ico": ico_file(16, 32, 0, bmp32_image(error_picture())),
@@ -337,6 +357,12 @@ def main():
         if name in expected and len(data) != expected[name]:
             raise SystemExit(f"{name}: {len(data)} bytes, expected {expected[name]}")
         with open(os.path.join(out_dir, name), "wb") as f:
+            f.write(data)
+        print(f"{name}: {len(data)} bytes")
+    for size in LOGO_SIZES:
+        name = f"company_logo_{size}.png"
+        data = files["company_logo.ico"][22:] if size == 256 else png_bytes(logo(size))
+        with open(os.path.join(png_dir, name), "wb") as f:
             f.write(data)
         print(f"{name}: {len(data)} bytes")
 

@@ -14,6 +14,8 @@ int main(int argc, char* argv[]) {
     QApplication::setAttribute(Qt::AA_EnableHighDpiScaling);
 #endif
     QApplication app(argc, argv);
+    // Desktops find the window's installed desktop entry and icon by this name.
+    QGuiApplication::setDesktopFileName(QStringLiteral("com.vantrel.xmlgenerator"));
 #if QT_VERSION < QT_VERSION_CHECK(6, 0, 0)
     QApplication::setAttribute(Qt::AA_UseHighDpiPixmaps);
 #endif
