@@ -37,6 +37,13 @@ inline bool is_utf8(std::string_view text) {
     return first_invalid_utf8(text) == std::string_view::npos;
 }
 
+// Why a device file is not well-formed XML, as libxml2 reads it, or empty text.
+inline std::string well_formed_problem(const std::string& device_file) {
+    const ParsedXml parsed = parse_xml_template(device_file);
+    return parsed.doc ? std::string()
+                      : "a device file that is not well-formed XML: " + parsed.error;
+}
+
 // --- CSV settings file -------------------------------------------------------------------
 
 // Everything a reader gives for one input, to compare readers that scan in different pieces.
@@ -154,6 +161,17 @@ inline std::string check_txt(std::string_view input) {
             return "a P value that is not escaped";
     }
 
+    // A run refuses the template, and the header (here its first comment's text), before any
+    // device file exactly when a text of theirs would make the device file not well-formed.
+    std::string header;
+    if (const std::size_t comment = table->find("comment")) header = table->line(comment).text;
+    const bool refused = !ver1_template_error(*table, header).empty();
+    if (const std::string problem =
+            well_formed_problem(ver1_document("0A1B2C000001", *table, header));
+        refused == problem.empty())
+        return refused ? "a template refused although its device file is well-formed" : problem;
+    if (refused) return {};
+
     // A run then puts CSV values into the table and writes each device's text.
     const std::size_t lines = table->size();
     const std::string before = ver1_document("0A1B2C000001", *table, "");
@@ -164,6 +182,7 @@ inline std::string check_txt(std::string_view input) {
     if (table->size() !=
         lines + (table->find("P99999") > lines ? 1 : 0) + (table->find("P35") > lines ? 1 : 0))
         return "set_p_value appended an entry that was already there";
+    if (const std::string problem = well_formed_problem(after); !problem.empty()) return problem;
     if (after.find("<P99999>again</P99999>") == std::string::npos ||
         before.rfind("</config>\n</vn_provision>\n") + 26 != before.size())
         return "the device text lacks a setting or its closing lines";

@@ -13,7 +13,7 @@ namespace vn::test {
 // backticks, for the tests of the given suites, sorted; repeats stay, so they show.
 inline std::vector<std::string> documented_cases(const std::vector<std::string>& suites) {
     std::ifstream in(VN_FIXTURES "/../../docs/bad-input.md");
-    const std::regex row(R"(^\| `([A-Za-z]+)\.([A-Za-z]+)`(?:: ([^|]*[^| ]))? +\|)");
+    const std::regex row(R"(^\| `([A-Za-z0-9]+)\.([A-Za-z0-9]+)`(?:: ([^|]*[^| ]))? +\|)");
     std::vector<std::string> cases;
     std::string line;
     std::smatch match;

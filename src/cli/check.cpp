@@ -17,6 +17,7 @@ struct CheckFlags {
     std::string template_path;
     std::string csv_path;
     std::string output;
+    std::string header;
     bool ver1 = false;
     bool ver2 = false;
     bool quiet = false;
@@ -57,6 +58,7 @@ int check(const CheckFlags& flags) {
     job.template_path = flags.template_path;
     job.csv_path = flags.csv_path;
     job.output_folder = flags.output;
+    job.header = flags.header;
 
     std::map<Topic, std::size_t> notes_by_kind;
     const CheckSummary summary = check_inputs(job, [&](const Finding& finding) {
@@ -97,6 +99,11 @@ Command add_check_command(CLI::App& app) {
         ->add_option("--output,-o", flags->output,
                      "Output folder: also note the device files that already exist there")
         ->option_text("DIR");
+    check_command
+        ->add_option("--header", flags->header,
+                     "The header text the run will be given: also check that a comment can "
+                     "hold it")
+        ->option_text("TEXT");
     auto* as_ver1 =
         check_command->add_flag("--ver1", flags->ver1, "Read the template as Ver 1 (TXT)");
     auto* as_ver2 =

@@ -22,8 +22,8 @@
 #include "engine/text.h"
 #include "engine/txt_template.h"
 #include "engine/ver1_document.h"
-#include "engine/ver2_document.h"
 #include "engine/xml_template.h"
+#include "engine/xml_text.h"
 
 namespace vn {
 
@@ -39,30 +39,6 @@ std::string quoted_text(std::string_view text) {
 
 std::string row_prefix(std::size_t row) {
     return "row " + std::to_string(row) + ": ";
-}
-
-// The same rule as the Ver 1 run applies to the CSV header: every column but "mac" becomes
-// an element of the device file.
-// Bytes that may make a value one XML cannot hold: control characters other than tab, LF and
-// CR, and anything beyond ASCII (U+FFFE and U+FFFF); only such values go to the full check.
-bool may_hold_non_xml_character(std::string_view text) {
-    for (const char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        if ((byte < 0x20 && byte != '\t' && byte != '\n' && byte != '\r') || byte >= 0x80)
-            return true;
-    }
-    return false;
-}
-
-// The reason a text cannot stand in an XML document, or empty text.
-std::string xml_text_problem(std::string_view text, const std::string& what) {
-    if (!may_hold_non_xml_character(text)) return {};
-    try {
-        check_xml_text(text, what);
-    } catch (const Failure& failure) {
-        return failure.what();
-    }
-    return {};
 }
 
 // Takes a template reader's reports; the one-line error that follows a report only points
@@ -94,6 +70,8 @@ public:
 
     CheckSummary run() {
         check_template();
+        if (const std::string problem = xml_header_problem(job_.header); !problem.empty())
+            this->problem(Topic::xml_header, "the XML header " + problem);
         if (!job_.output_folder.empty()) check_output_folder();
         if (!job_.csv_path.empty()) check_csv();
         return summary_;
@@ -127,6 +105,9 @@ private:
         }
         for (const std::string& message : recorder.messages) problem(Topic::template_, message);
         if (!table) return;
+        for (const TemplateTextProblem& text : template_text_problems(*table))
+            problem(Topic::template_,
+                    "template line " + std::to_string(text.line) + ": " + text.what);
         template_names_.emplace();
         for (const LineEntry& entry : table->entries())
             if (!entry.key.empty()) template_names_->insert(entry.key);
@@ -216,12 +197,13 @@ private:
                                     "; give the column its name or empty it");
                 for (const std::size_t column : columns) {
                     const std::string_view field = csv->field(column);
-                    if (!may_hold_non_xml_character(field)) continue;
-                    if (std::string reason =
-                            xml_text_problem(field, row_prefix(row) + "the value in column " +
-                                                        quoted_text(header[column]));
-                        !reason.empty())
-                        problem(Topic::xml_value, std::move(reason));
+                    // The same rules as the runs: Ver 1 writes a column "comment" as a comment.
+                    const std::string reason = job_.kind == TemplateKind::ver1
+                                                   ? ver1_text_problem(header[column], field)
+                                                   : xml_text_problem(field);
+                    if (!reason.empty())
+                        problem(Topic::xml_value, row_prefix(row) + "the value in column " +
+                                                      quoted_text(header[column]) + " " + reason);
                 }
                 if (mac_column != CsvSettingsReader::npos) check_mac(row, csv->field(mac_column));
             }
@@ -289,11 +271,9 @@ private:
                                 " is not a valid XML element name, so it cannot become a "
                                 "setting of the device files");
                 }
-            } else if (std::string reason =
-                           xml_text_problem(name, "column name " + quoted_text(name));
-                       !reason.empty()) {
+            } else if (const std::string reason = xml_text_problem(name); !reason.empty()) {
                 usable = false;
-                problem(Topic::column_name, std::move(reason));
+                problem(Topic::column_name, "column name " + quoted_text(name) + " " + reason);
             }
             if (usable && template_names_ && template_names_->count(name) == 0)
                 note(Topic::column_not_in_template,

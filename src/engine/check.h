@@ -18,6 +18,7 @@ struct CheckJob {
     std::string template_path;  // UTF-8
     std::string csv_path;       // empty: the template alone is checked
     std::string output_folder;  // empty: existing device files are not looked for
+    std::string header;         // the run's header comment text; empty: the default header
 };
 
 // A problem makes a run fail or lose a device (a file that a later row replaces, a file no XML
@@ -27,6 +28,7 @@ enum class Severity { problem, note };
 // What a finding is about, so a front end can group or shorten the notes of one kind.
 enum class Topic {
     template_,
+    xml_header,
     output_folder,
     csv_unreadable,
     no_mac_column,

@@ -10,6 +10,7 @@
 #include "engine/text.h"
 #include "engine/txt_template.h"
 #include "engine/ver1_document.h"
+#include "engine/xml_text.h"
 
 namespace vn {
 
@@ -24,6 +25,11 @@ Outcome run_ver1_csv(const Ver1CsvJob& job, Reporter& reporter) {
     reporter.sign_read(read.sign);
     std::optional<PValues>& table = read.table;
     if (!table) return Outcome::stopped;
+    // The template's texts and the header are the same for every device: checked once.
+    if (const std::string error = ver1_template_error(*table, job.output.header); !error.empty()) {
+        reporter.error(error);
+        return Outcome::stopped;
+    }
 
     const std::filesystem::path csv_file = path_from_utf8(job.csv_path);
     CsvSettingsReader csv(csv_file);
@@ -66,12 +72,18 @@ Outcome run_ver1_csv(const Ver1CsvJob& job, Reporter& reporter) {
         }
         for (std::size_t i = 0; i < merged.size(); ++i) {
             const std::string& key = header[merged[i]];
+            const std::string_view field = csv.field(merged[i]);
+            // A value XML cannot hold stops the run at its row: the rows before are complete.
+            if (const std::string problem = ver1_text_problem(key, field); !problem.empty()) {
+                reporter.error(csv_value_error(csv.row_number(), key, problem));
+                return Outcome::stopped;
+            }
             if (lines[i] == 0) {
                 table->set_p_value(key, std::string_view());
                 lines[i] = table->find(key);
             }
             escaped.clear();
-            append_xml_escaped(escaped, csv.field(merged[i]));
+            append_xml_escaped(escaped, field);
             table->set_text(lines[i], escaped);
         }
         const std::string mac(csv.mac());
@@ -81,6 +93,10 @@ Outcome run_ver1_csv(const Ver1CsvJob& job, Reporter& reporter) {
         }
         if (const std::string problem = mac_file_name_problem(mac); !problem.empty()) {
             reporter.error(problem);
+            return Outcome::stopped;
+        }
+        if (const std::string problem = xml_text_problem(mac); !problem.empty()) {
+            reporter.error(csv_value_error(csv.row_number(), "mac", problem));
             return Outcome::stopped;
         }
         // Only the merged entries change from row to row, so the text around them is made once.

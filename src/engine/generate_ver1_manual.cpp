@@ -11,10 +11,15 @@
 #include "engine/mac.h"
 #include "engine/txt_template.h"
 #include "engine/ver1_document.h"
+#include "engine/xml_text.h"
 
 namespace vn {
 
 namespace {
+
+// The prefix fields as their errors name them.
+constexpr std::string_view sip_id_prefix_field = "SIP User ID Prefix";
+constexpr std::string_view auth_id_prefix_field = "SIP Authenticate ID Prefix";
 
 // One SIP account ID of the devices: a fixed prefix and a counter, or nothing at all.
 class AccountId {
@@ -160,6 +165,11 @@ Outcome run_ver1_manual(const Ver1ManualJob& job, Reporter& reporter) {
     reporter.sign_read(read.sign);
     std::optional<PValues>& table = read.table;
     if (!table) return Outcome::stopped;
+    // Template failures come before the fields are checked.
+    if (const std::string error = ver1_template_error(*table, job.output.header); !error.empty()) {
+        reporter.error(error);
+        return Outcome::stopped;
+    }
 
     std::optional<DecimalCounter> user_counter;
     if (!read_starting_id(job.starting_sip_id, msg::invalid_starting_sip_id, reporter,
@@ -178,6 +188,14 @@ Outcome run_ver1_manual(const Ver1ManualJob& job, Reporter& reporter) {
     if (!job.auth_id_prefix.empty() && job.starting_auth_id.empty()) {
         reporter.error(std::string(msg::auth_prefix_without_start));
         return Outcome::stopped;
+    }
+    // The prefixes go into every device file as typed.
+    for (const auto& [prefix, name] : {std::pair{&job.sip_id_prefix, sip_id_prefix_field},
+                                       std::pair{&job.auth_id_prefix, auth_id_prefix_field}}) {
+        if (const std::string problem = xml_text_problem(*prefix); !problem.empty()) {
+            reporter.error("The " + std::string(name) + " " + problem + ".");
+            return Outcome::stopped;
+        }
     }
 
     DeviceWriter devices(

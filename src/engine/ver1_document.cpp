@@ -6,6 +6,8 @@
 #include <algorithm>
 
 #include "engine/files.h"
+#include "engine/text.h"
+#include "engine/xml_text.h"
 
 namespace vn {
 
@@ -19,14 +21,65 @@ namespace {
 // What a line entry writes: nothing, a comment line, a blank line or a setting element.
 enum class Line { none, comment, blank, setting };
 
-Line line_kind(const std::string& key) {
+Line line_kind(std::string_view key) {
     if (key.empty()) return Line::none;
-    if (key == std::string_view("comment")) return Line::comment;
-    if (key == std::string_view("blank")) return Line::blank;
+    if (key == "comment") return Line::comment;
+    if (key == "blank") return Line::blank;
     return Line::setting;
 }
 
 }  // namespace
+
+std::string ver1_text_problem(std::string_view key, std::string_view text) {
+    switch (line_kind(key)) {
+        case Line::comment:
+            return comment_text_problem(text);
+        case Line::setting:
+            return xml_text_problem(text);
+        default:
+            return {};
+    }
+}
+
+std::vector<TemplateTextProblem> template_text_problems(const PValues& table) {
+    std::vector<TemplateTextProblem> problems;
+    std::size_t number = 0;
+    for (const LineEntry& entry : table.entries()) {
+        ++number;
+        const std::string problem = ver1_text_problem(entry.key, entry.text);
+        if (problem.empty()) continue;
+        problems.push_back(
+            {number, (entry.key == "comment" ? "the comment " : "the value of " + entry.key + " ") +
+                         problem});
+    }
+    return problems;
+}
+
+std::string xml_header_problem(std::string_view header) {
+    return comment_text_problem(header);
+}
+
+std::string template_text_error(const TemplateTextProblem& problem) {
+    return "Line " + std::to_string(problem.line) +
+           " of the configuration template: " + problem.what + ".";
+}
+
+std::string xml_header_error(const std::string& problem) {
+    return "The XML header " + problem + ".";
+}
+
+std::string csv_value_error(std::size_t row, std::string_view column, const std::string& problem) {
+    return "Row " + std::to_string(row) + " of the CSV settings file: the value in column \"" +
+           visible(column, Escapes::nul) + "\" " + problem + ".";
+}
+
+std::string ver1_template_error(const PValues& table, std::string_view header) {
+    if (const auto problems = template_text_problems(table); !problems.empty())
+        return template_text_error(problems.front());
+    if (const std::string problem = xml_header_problem(header); !problem.empty())
+        return xml_header_error(problem);
+    return {};
+}
 
 Ver1Layout::Ver1Layout(const PValues& table, std::vector<std::size_t> varying,
                        std::string_view header) {

@@ -5,13 +5,13 @@
 
 #include <algorithm>
 #include <climits>
-#include <cstdio>
 #include <memory>
 
 #include "engine/files.h"
 #include "engine/report.h"
 #include "engine/text.h"
 #include "engine/ver1_document.h"
+#include "engine/xml_text.h"
 
 namespace vn {
 
@@ -19,17 +19,6 @@ namespace {
 
 const xmlChar* xml(const char* text) {
     return reinterpret_cast<const xmlChar*>(text);
-}
-
-std::string code_point_name(unsigned long code) {
-    char buffer[24];
-    std::snprintf(buffer, sizeof buffer, "U+%04lX", code);
-    return buffer;
-}
-
-bool is_xml_char(unsigned long c) {
-    return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF) ||
-           (c >= 0xE000 && c <= 0xFFFD) || (c >= 0x10000 && c <= 0x10FFFF);
 }
 
 // Children in the sense of re-indentation and of "text before the first child"; text,
@@ -112,32 +101,11 @@ bool is_utf8_name(const xmlChar* encoding) {
 
 }  // namespace
 
-std::string xml_text_problem(std::string_view text) {
-    for (std::size_t i = 0; i < text.size();) {
-        const auto lead = static_cast<unsigned char>(text[i]);
-        if (lead >= 0x20 && lead < 0x80) {  // the common case
-            ++i;
-            continue;
-        }
-        const long code = next_code_point(text, i);
-        if (code < 0) return "is not valid UTF-8";
-        if (!is_xml_char(static_cast<unsigned long>(code)))
-            return "holds the character " + code_point_name(static_cast<unsigned long>(code)) +
-                   ", which XML does not allow";
-    }
-    return {};
-}
-
-void check_xml_text(std::string_view text, const std::string& what) {
-    if (const std::string problem = xml_text_problem(text); !problem.empty())
-        throw Refused(what + " " + problem);
-}
-
 std::string header_comment_text(std::string_view header) {
     const std::string text = " " + std::string(header.empty() ? default_xml_header : header) + " ";
     check_xml_text(text, "the XML header");
     // A comment may neither hold "--" nor end in "-"; the closing space rules out the latter.
-    if (text.find("--") != std::string::npos)
+    if (holds_double_hyphen(text))
         throw Refused(
             "the XML header cannot contain \"--\": an XML comment cannot hold two "
             "hyphens in a row");

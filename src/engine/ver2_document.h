@@ -18,13 +18,6 @@ namespace vn {
 // hyphens in a row, or a character XML does not allow), so nothing is written.
 std::string header_comment_text(std::string_view header);
 
-// Why the text cannot stand in an XML document ("holds the character U+0001, which XML does
-// not allow"), or empty text when it can.
-std::string xml_text_problem(std::string_view text);
-// Throws Failure, naming `what`, unless the text is UTF-8 made only of characters that
-// XML 1.0 allows (control characters other than tab, line feed and carriage return are not).
-void check_xml_text(std::string_view text, const std::string& what);
-
 // Replaces the element's text before its first child (element, comment or processing
 // instruction) with the given text; the children stay as they are.
 void set_element_text(xmlNode& element, std::string_view text);

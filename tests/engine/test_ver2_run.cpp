@@ -10,6 +10,7 @@
 #include "engine/generate.h"
 #include "engine/mac.h"
 #include "engine/ver2_document.h"
+#include "engine/xml_text.h"
 #include "engine/xml_template.h"
 #include "test_util.h"
 
