@@ -374,6 +374,7 @@ TEST_F(VnxmlTest, ExitStatusAndMessageForEachFailureClass) {
     const std::string out = path("out");
     fs::create_directory(out);
     write_bytes(dir / "dup.txt", "P35 = 1\nP36 = 2\nP35 = 3\n");
+    write_bytes(dir / "dashes.txt", "P35 = 1\n# use -- with care\n");
     write_bytes(dir / "latin1.csv", "mac,P3\n0a1b2c000001,caf\xE9\n");
     write_bytes(dir / "nomac.csv", "mac,account.1.name\n0a1b2c000001,a\n,b\n");
     write_bytes(dir / "nomaccolumn.csv", "MAC,P3\n0a1b2c000001,a\n");
@@ -459,6 +460,19 @@ TEST_F(VnxmlTest, ExitStatusAndMessageForEachFailureClass) {
          1,
          "Error: MAC Address is invalid, please make sure it is 12 digit with 0 - 9, a - f, A - "
          "F.\n",
+         ""},
+        {"a header an XML comment cannot hold",
+         {"ver1", "--template", t1, "--csv", csv1, "--output", out, "--header", "a -- b"},
+         {},
+         1,
+         "Error: The XML header holds \"--\", which an XML comment cannot hold.\n",
+         ""},
+        {"a template comment an XML comment cannot hold",
+         {"ver1", "--template", path("dashes.txt"), "--start-mac", "0a1b2c000001", "--output", out},
+         {},
+         1,
+         "Error: Line 2 of the configuration template: the comment holds \"--\", which an XML "
+         "comment cannot hold.\n",
          ""},
         {"units out of range",
          {"ver1", "--template", t1, "--start-mac", "0a1b2c000001", "--units", "100000", "--output",
@@ -663,6 +677,18 @@ TEST_F(VnxmlTest, CheckListsEveryProblemOfOneCsvInOneRun) {
                                    0),
               0u)
         << semicolons.out;
+}
+
+TEST_F(VnxmlTest, CheckNamesTheTemplateLineAndTheHeaderThatACommentCannotHold) {
+    write_bytes(dir / "dashes.txt", "P35 = 1\n# use -- with care\n# floor 2-\n");
+    const Result result =
+        run_vnxml({"check", "--template", path("dashes.txt"), "--header", "a -- b"});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.out,
+              "Error: template line 2: the comment holds \"--\", which an XML comment cannot "
+              "hold\n"
+              "Error: the XML header holds \"--\", which an XML comment cannot hold\n"
+              "2 problems, 0 notes\n");
 }
 
 TEST_F(VnxmlTest, CheckWithNotesOnlyPassesAndWritesNothing) {

@@ -222,6 +222,31 @@ TEST_F(WindowTest, DuplicatePValuesShowTheReportThenTheStatusLine) {
     EXPECT_TRUE(vn::test::list_folder(work / "out").empty());
 }
 
+TEST_F(WindowTest, TextsXmlCannotHoldStopTheRunOnTheStatusLineWithoutSuccess) {
+    TempDir work;
+    write_bytes(work / "t.txt", "# Account\nP35 = 1\n");
+    write_bytes(work / "s.csv", "mac,P3\n0a1b2c000001,a\n0a1b2c000002,a\x01z\n");
+    std::filesystem::create_directory(work / "out");
+    choose_template(QString::fromStdString((work / "t.txt").string()));
+    choose_output(QString::fromStdString((work / "out").string()));
+    choose_csv(QString::fromStdString((work / "s.csv").string()));
+
+    // The header (File > Set XML Header) is checked before any device file.
+    window->xml_header = "a -- b";
+    window->pushButton_run->click();
+    EXPECT_EQ(status(), "Error: The XML header holds \"--\", which an XML comment cannot hold.");
+    EXPECT_TRUE(vn::test::list_folder(work / "out").empty());
+
+    // A CSV value stops the run at its row; the rows before it are complete.
+    window->xml_header = "Site A -";
+    window->pushButton_run->click();
+    EXPECT_EQ(status(),
+              "Error: Row 3 of the CSV settings file: the value in column \"P3\" holds the "
+              "character U+0001, which XML does not allow.");
+    EXPECT_EQ(vn::test::list_folder(work / "out"), std::vector<std::string>{"cfg0a1b2c000001.xml"});
+    EXPECT_TRUE(shown("information").empty());
+}
+
 TEST_F(WindowTest, UnexpectedFailureGoesToStandardOutputAndTheStatusLine) {
     TempDir work;
     write_bytes(work / "s.csv", "mac\n0a1b2c000001\n");
