@@ -146,7 +146,8 @@ inline std::string check_txt(std::string_view input) {
     if (read.sign != start_sign && (sign < 1 || sign > 3)) return "sign out of range";
     std::optional<PValues>& table = read.table;
     if (!table) {
-        if (reporter.reports == 0) return "the run stopped without telling the user why";
+        if (reporter.reports == 0 && reporter.errors == 0)
+            return "the run stopped without telling the user why";
         return {};
     }
     if (reporter.reports != 0 || reporter.errors != 0) return "a report, yet a table";

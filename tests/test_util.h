@@ -66,6 +66,7 @@ public:
         events.push_back("report: " + title + "\n" + text);
     }
     void clear() override { events.push_back("clear"); }
+    void warning(const std::string& message) override { events.push_back("warning: " + message); }
     void device_written(const std::filesystem::path& file) override {
         written.push_back(file.filename().string());
     }

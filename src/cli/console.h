@@ -81,10 +81,13 @@ public:
     void error(const std::string& message) override;
     void report(const std::string& title, const std::string& text) override;
     void clear() override {}
+    void warning(const std::string& message) override { warning_ = message; }
     void device_written(const std::filesystem::path& file) override;
     bool cancel_requested() override { return InterruptToCancel::requested(); }
 
     std::size_t written() const { return written_; }
+    // The warning of a completed run, printed after its closing line.
+    const std::string& warning() const { return warning_; }
 
 private:
     void verify(const std::filesystem::path& file) const;
@@ -93,6 +96,7 @@ private:
     const std::string* verify_folder_;  // output folder when --verify is on, else null
     const std::string* password_;
     std::size_t written_ = 0;
+    std::string warning_;
 };
 
 }  // namespace vn::cli

@@ -56,6 +56,16 @@ WipeOnExit::~WipeOnExit() {
     wipe(secret_);
 }
 
+namespace {
+// After the message of a run that stopped part way: the files it left are whole, and how many.
+void print_written_before_stop(std::size_t count) {
+    if (count == 0) return;
+    std::fprintf(stderr,
+                 "%zu device file%s written before the run stopped, each of them complete.\n",
+                 count, count == 1 ? " was" : "s were");
+}
+}  // namespace
+
 int generate(const OutputFlags& flags, OutputOptions& output,
              const std::function<Outcome(Reporter&)>& run) {
     output.output_folder = flags.output;
@@ -75,7 +85,20 @@ int generate(const OutputFlags& flags, OutputOptions& output,
     ConsoleReporter reporter(progress, flags.verify ? &output.output_folder : nullptr,
                              &output.password);
     InterruptToCancel interrupt;
-    const Outcome outcome = run(reporter);
+    Outcome outcome = Outcome::stopped;
+    try {
+        outcome = run(reporter);
+    } catch (const CheckFailed& failure) {
+        print_error(failure.what(), &progress);
+        print_written_before_stop(reporter.written());
+        return exit_check_failed;
+    } catch (const UsageError&) {
+        throw;
+    } catch (const std::exception& failure) {
+        print_error(failure.what(), &progress);
+        print_written_before_stop(reporter.written());
+        return exit_failure;
+    }
     progress.erase();
     if (outcome == Outcome::cancelled) {
         std::fprintf(stderr,
@@ -84,11 +107,18 @@ int generate(const OutputFlags& flags, OutputOptions& output,
                      reporter.written());
         return exit_interrupted;
     }
-    if (outcome != Outcome::completed) return exit_check_failed;
+    if (outcome != Outcome::completed) {
+        print_written_before_stop(reporter.written());
+        return exit_check_failed;
+    }
     if (!flags.quiet) {
         const std::size_t count = reporter.written();
         std::printf("%zu device file%s written to %s\n", count, count == 1 ? "" : "s",
                     flags.output.c_str());
+        if (!reporter.warning().empty()) {
+            std::fflush(stdout);
+            std::fprintf(stderr, "Warning: %s\n", reporter.warning().c_str());
+        }
     }
     return exit_done;
 }

@@ -156,6 +156,9 @@ private:
             return;
         }
         output_usable_ = true;
+        if (const std::size_t stale = count_stale_copies(job_.output_folder); stale > 0)
+            note(Topic::stale_copies,
+                 stale_copies_message(stale) + " A run without encryption leaves them so.");
         const fs::path encrypted = path_from_utf8(job_.output_folder + "/encrypted");
         const fs::file_status copies = fs::status(encrypted, ec);
         if (copies.type() != fs::file_type::not_found && copies.type() != fs::file_type::directory)
@@ -293,12 +296,10 @@ private:
             problem(Topic::mac_file_name, at + reason);
             return;
         }
-        std::string file_key = ascii_lower(mac);
-        const auto [first, added] = first_rows_.emplace(std::move(file_key), row);
-        if (!added) {
+        if (const auto first = first_rows_.insert(mac, row)) {
             problem(Topic::duplicate_mac,
                     at + "MAC " + quoted_text(mac) + " writes the same device file " +
-                        device_file_name(mac) + " as row " + std::to_string(first->second) +
+                        device_file_name(mac) + " as row " + std::to_string(*first) +
                         "; the later row would replace the earlier row's file");
             return;
         }
@@ -317,8 +318,8 @@ private:
     CheckSummary summary_;
     TemplateNames template_names_;
     bool output_usable_ = false;
-    // Lower-case MAC -> the row that first wrote its device file.
-    std::unordered_map<std::string, std::size_t> first_rows_;
+    // Each device file's MAC with the row that first writes it.
+    DeviceMacs first_rows_{true};
 };
 
 }  // namespace

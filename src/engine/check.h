@@ -45,6 +45,7 @@ enum class Topic {
     duplicate_mac,
     mac_form,
     existing_file,
+    stale_copies,
 };
 
 struct Finding {

@@ -3,6 +3,9 @@
 
 #include "engine/csv_settings.h"
 #include "engine/enc.h"
+#include "engine/files.h"
+#include "engine/mac.h"
+#include "engine/text.h"
 
 namespace vn {
 
@@ -22,6 +25,21 @@ std::string no_mac_message(std::size_t row) {
            " in CSV file has no MAC address. Please add a MAC address for it and retry.";
 }
 
+std::string duplicate_mac_message(std::size_t earlier_row, std::size_t row, std::string_view mac) {
+    return "Rows " + std::to_string(earlier_row) + " and " + std::to_string(row) +
+           " in CSV file have the same MAC address \"" + visible(mac) + "\", so both would write " +
+           device_file_name(mac) + ". Please correct one of them and retry.";
+}
+
+std::size_t first_row_with_device(const std::filesystem::path& csv_file, std::string_view mac) {
+    // Equal but for letter case is what DeviceMacs counts as the same device file.
+    const std::string wanted = ascii_lower(mac);
+    CsvSettingsReader csv(csv_file);
+    while (csv.next_row())
+        if (ascii_lower(csv.mac()) == wanted) return csv.row_number();
+    return 0;
+}
+
 std::vector<std::size_t> nameless_columns(const std::vector<std::string>& header) {
     std::vector<std::size_t> nameless;
     for (std::size_t column = 0; column < header.size(); ++column)
@@ -39,6 +57,45 @@ std::string nameless_column_problem(const CsvSettingsReader& csv,
                " holds text in it. Please give the column its name or empty it.";
     }
     return {};
+}
+
+std::size_t count_stale_copies(const std::string& output_folder) {
+    const std::filesystem::path copies = path_from_utf8(output_folder + "/encrypted");
+    std::error_code ec;
+    if (!std::filesystem::is_directory(copies, ec)) return 0;
+    std::size_t stale = 0;
+    for (std::filesystem::directory_iterator entry(copies, ec), end; !ec && entry != end;
+         entry.increment(ec)) {
+        const std::filesystem::path copy = entry->path();
+        const std::string name = path_to_utf8(copy.filename());
+        if (name.size() < 7 || name.compare(0, 3, "cfg") != 0 ||
+            name.compare(name.size() - 4, 4, ".xml") != 0)
+            continue;
+        std::error_code copy_ec;
+        std::error_code device_ec;
+        const auto copy_time = std::filesystem::last_write_time(copy, copy_ec);
+        const auto device_time =
+            std::filesystem::last_write_time(copies.parent_path() / copy.filename(), device_ec);
+        if (!copy_ec && !device_ec && copy_time < device_time) ++stale;
+    }
+    return stale;
+}
+
+std::string stale_copies_message(std::size_t count) {
+    if (count == 1)
+        return "1 encrypted copy in the folder \"encrypted\" is older than its device file and "
+               "holds earlier settings: encrypt again, or delete it.";
+    return std::to_string(count) +
+           " encrypted copies in the folder \"encrypted\" are older than their device files and "
+           "hold earlier settings: encrypt again, or delete them.";
+}
+
+Outcome finish_run(const OutputOptions& output, Reporter& reporter) {
+    reporter.clear();
+    if (!output.encrypt)
+        if (const std::size_t stale = count_stale_copies(output.output_folder); stale > 0)
+            reporter.warning(stale_copies_message(stale));
+    return Outcome::completed;
 }
 
 bool finish_device(const OutputOptions& output, std::string_view mac, Reporter& reporter) {

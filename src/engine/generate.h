@@ -69,6 +69,14 @@ class CsvSettingsReader;
 // counts them).
 std::string no_mac_message(std::size_t row);
 
+// The status-line error for a CSV row whose MAC names the device file of an earlier row: the
+// later row would silently replace the earlier row's file.
+std::string duplicate_mac_message(std::size_t earlier_row, std::size_t row, std::string_view mac);
+// The first row of the CSV settings file whose MAC names the same device file as `mac`, or 0.
+// A run remembers MACs without their rows to keep its memory small; it reads the file again
+// for this once, when it stops.
+std::size_t first_row_with_device(const std::filesystem::path& csv_file, std::string_view mac);
+
 // Positions (from 0) of the header's columns that have no name. Such a column, left empty,
 // is what a trailing comma on every line makes: it is ignored. Text under it was meant for
 // some setting that no name says, so the run stops there rather than guess.
@@ -81,6 +89,16 @@ std::string nameless_column_problem(const CsvSettingsReader& csv,
 // The number of data rows of a CSV settings file, for progress shown before a run; nothing
 // when the file cannot be read to its end (the run itself then reports why).
 std::optional<std::size_t> count_csv_rows(const std::string& csv_path);
+
+// The encrypted copies in the output folder's subfolder "encrypted" that are older than their
+// device files: a run without encryption rewrote the device files and left these copies with
+// earlier settings, where a phone may still fetch them. 0 without such a folder.
+std::size_t count_stale_copies(const std::string& output_folder);
+// The warning that names how many copies are stale, with what to do.
+std::string stale_copies_message(std::size_t count);
+// The end of every completed run: the status line cleared, then, for a run without
+// encryption, the warning about copies it left stale. Returns Outcome::completed.
+Outcome finish_run(const OutputOptions& output, Reporter& reporter);
 
 // After a device file is written: its encrypted copy when asked for, then the progress
 // report. False when the user has asked to cancel the run. Throws Failure.

@@ -59,6 +59,7 @@ Outcome run_ver1_csv(const Ver1CsvJob& job, Reporter& reporter) {
     std::optional<Ver1Layout> layout;
     std::string document;
     std::string escaped;  // one field's text, reused from field to field
+    DeviceMacs devices;
     while (csv.next_row()) {
         if (!has_mac) {
             reporter.error("the CSV settings file " + quoted(csv_file) +
@@ -99,6 +100,11 @@ Outcome run_ver1_csv(const Ver1CsvJob& job, Reporter& reporter) {
             reporter.error(csv_value_error(csv.row_number(), "mac", problem));
             return Outcome::stopped;
         }
+        if (devices.insert(mac, csv.row_number())) {
+            reporter.error(
+                duplicate_mac_message(first_row_with_device(csv_file, mac), csv.row_number(), mac));
+            return Outcome::stopped;
+        }
         // Only the merged entries change from row to row, so the text around them is made once.
         if (!layout) layout.emplace(*table, lines, job.output.header);
         write_ver1_document(job.output.output_folder, mac, *layout, *table, job.output.line_ending,
@@ -106,8 +112,7 @@ Outcome run_ver1_csv(const Ver1CsvJob& job, Reporter& reporter) {
         if (!finish_device(job.output, mac, reporter)) return Outcome::cancelled;
     }
 
-    reporter.clear();
-    return Outcome::completed;
+    return finish_run(job.output, reporter);
 }
 
 }  // namespace vn

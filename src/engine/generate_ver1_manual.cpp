@@ -2,7 +2,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -142,11 +141,11 @@ Outcome run_listing(const Ver1ManualJob& job, DeviceWriter& devices, Reporter& r
     }
     // Every line is checked before the first device file is written.
     std::vector<std::string> macs;
-    std::unordered_set<std::string> seen;
+    DeviceMacs seen;  // entries equal but for case would write one device file
     for (const std::string& line : split_mac_list(job.mac_list)) {
         std::string mac = trim_white_space(line);
         if (!check(is_valid_mac(mac), msg::invalid_mac, reporter)) return Outcome::stopped;
-        if (!seen.insert(mac).second) {
+        if (seen.insert(mac, 0)) {
             reporter.error(mac + std::string(msg::duplicated_mac_suffix));
             return Outcome::stopped;
         }
@@ -203,7 +202,7 @@ Outcome run_ver1_manual(const Ver1ManualJob& job, Reporter& reporter) {
         AccountId(job.auth_id_prefix, std::move(auth_counter)), job.output, reporter);
     const Outcome outcome = job.sequential ? run_sequential(job, devices, reporter)
                                            : run_listing(job, devices, reporter);
-    if (outcome == Outcome::completed) reporter.clear();
+    if (outcome == Outcome::completed) return finish_run(job.output, reporter);
     return outcome;
 }
 

@@ -55,6 +55,7 @@ Outcome run_ver2(const Ver2Job& job, Reporter& reporter) {
     CsvSettingsReader csv(csv_file);
     const std::vector<std::string>& header = csv.header();
     const std::vector<std::size_t> nameless = nameless_columns(header);
+    DeviceMacs devices;
     while (csv.next_row()) {
         if (const std::string problem = nameless_column_problem(csv, nameless); !problem.empty()) {
             reporter.error(problem);
@@ -93,13 +94,17 @@ Outcome run_ver2(const Ver2Job& job, Reporter& reporter) {
             reporter.error(problem);
             return Outcome::stopped;
         }
+        if (devices.insert(mac, csv.row_number())) {
+            reporter.error(duplicate_mac_message(first_row_with_device(csv_file, mac),
+                                                 csv.row_number(), csv.mac()));
+            return Outcome::stopped;
+        }
         document.reindent();
         write_file_atomically(device_file_path(job.output.output_folder, mac),
                               document.serialise(job.output.line_ending));
         if (!finish_device(job.output, mac, reporter)) return Outcome::cancelled;
     }
-    reporter.clear();
-    return Outcome::completed;
+    return finish_run(job.output, reporter);
 }
 
 }  // namespace vn

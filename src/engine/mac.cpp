@@ -87,7 +87,51 @@ std::size_t trailing_white_space(std::string_view text) {
     return 0;
 }
 
+// A hash of a MAC's number that spreads neighbouring MACs over the table.
+std::size_t spread(std::uint64_t number) {
+    std::uint64_t mixed = number * 0x9E3779B97F4A7C15ull;
+    mixed ^= mixed >> 32;
+    return static_cast<std::size_t>(mixed);
+}
+
 }  // namespace
+
+std::optional<std::size_t> DeviceMacs::insert(std::string_view mac, std::size_t row) {
+    if (!is_valid_mac(mac)) {
+        const auto [known, added] = others_.emplace(ascii_lower(mac), remember_rows_ ? row : 0);
+        if (added) return std::nullopt;
+        return known->second;
+    }
+    std::uint64_t number = 0;
+    for (const char c : mac) number = number << 4 | static_cast<std::uint64_t>(hex_value(c));
+    // At most four slots in five in use, so a probe stays short.
+    if ((count_ + 1) * 5 > slots_.size() * 4) grow();
+    const std::uint64_t stored = number + 1;
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t slot = spread(number) & mask;; slot = (slot + 1) & mask) {
+        if (slots_[slot] == stored) return remember_rows_ ? rows_[slot] : 0;
+        if (slots_[slot] != 0) continue;
+        slots_[slot] = stored;
+        if (remember_rows_) rows_[slot] = static_cast<std::uint32_t>(row);
+        ++count_;
+        return std::nullopt;
+    }
+}
+
+void DeviceMacs::grow() {
+    const std::vector<std::uint64_t> old_slots = std::move(slots_);
+    const std::vector<std::uint32_t> old_rows = std::move(rows_);
+    slots_.assign(old_slots.empty() ? 64 : old_slots.size() * 2, 0);
+    if (remember_rows_) rows_.assign(slots_.size(), 0);
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t i = 0; i < old_slots.size(); ++i) {
+        if (old_slots[i] == 0) continue;
+        std::size_t slot = spread(old_slots[i] - 1) & mask;
+        while (slots_[slot] != 0) slot = (slot + 1) & mask;
+        slots_[slot] = old_slots[i];
+        if (remember_rows_) rows_[slot] = old_rows[i];
+    }
+}
 
 bool is_valid_mac(std::string_view text) {
     return text.size() == 12 && std::all_of(text.begin(), text.end(), is_hex_digit);

@@ -1,9 +1,12 @@
 // MAC address rules, numeric field checks and the counting SIP account IDs.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace vn {
@@ -54,6 +57,30 @@ std::vector<std::string> split_mac_list(std::string_view text);
 // Leading and trailing white space removed (ASCII white space, and Unicode white space in
 // UTF-8 such as U+00A0 and U+3000).
 std::string trim_white_space(std::string_view text);
+
+// The MACs of the devices of one run, by the device file each names: MACs equal but for letter
+// case are one device, and a second one would silently replace the first one's file. Memory
+// stays small for any number of devices: twelve hexadecimal digits, the usual form, are kept
+// as a 48-bit number in an open-addressing table (8 bytes a slot, 4 more with rows); any other
+// text is kept as a string.
+class DeviceMacs {
+public:
+    // With `remember_rows`, each MAC keeps the row (or list position) it was added with.
+    explicit DeviceMacs(bool remember_rows = false) : remember_rows_(remember_rows) {}
+    // Adds the MAC of `row`. Nothing when no MAC added before names the same device file;
+    // else the row of that earlier MAC, or 0 when rows are not remembered.
+    std::optional<std::size_t> insert(std::string_view mac, std::size_t row);
+    std::size_t size() const { return count_ + others_.size(); }
+
+private:
+    void grow();
+
+    bool remember_rows_;
+    std::vector<std::uint64_t> slots_;  // 0: empty; else the MAC's number plus 1
+    std::vector<std::uint32_t> rows_;   // beside slots_, when rows are remembered
+    std::size_t count_ = 0;             // slots in use
+    std::unordered_map<std::string, std::size_t> others_;  // lower-case text -> row
+};
 
 // A non-negative whole number of any size, written in decimal, that counts up by one.
 class DecimalCounter {

@@ -54,6 +54,9 @@ public:
     virtual void report(const std::string& title, const std::string& text) = 0;
     // The status line is cleared.
     virtual void clear() = 0;
+    // A completed run's warning, shown after the completion report ("Warning: " is added by
+    // the front end); it is called, if at all, just before the run returns completed.
+    virtual void warning(const std::string& /*message*/) {}
     // The number of devices the run is about to write, when it is known beforehand.
     virtual void devices_expected(std::size_t /*count*/) {}
     // A device file (and its copy, if any) is complete on disk.

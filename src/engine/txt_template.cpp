@@ -175,6 +175,18 @@ struct Occurrences {
 
 }  // namespace
 
+bool looks_like_xml_document(std::string_view bytes, const PValues& table) {
+    for (const LineEntry& entry : table.entries())
+        if (!entry.key.empty() && entry.key != "comment" && entry.key != "blank") return false;
+    if (bytes.substr(0, 3) == "\xEF\xBB\xBF") bytes.remove_prefix(3);
+    const std::size_t start = bytes.find_first_not_of(" \t\r\n");
+    if (start == std::string_view::npos || bytes[start] != '<' || start + 1 == bytes.size())
+        return false;
+    const char next = bytes[start + 1];
+    return next == '?' || next == '!' || (next >= 'a' && next <= 'z') ||
+           (next >= 'A' && next <= 'Z') || next == '_';
+}
+
 TxtTemplate read_txt_template(std::string_view bytes, AccountPair sign, Reporter& reporter) {
     TxtTemplate result;
     result.sign = sign;
@@ -236,6 +248,10 @@ TxtTemplate read_txt_template(std::string_view bytes, AccountPair sign, Reporter
         duplicates += '\n';
     }
     if (duplicates.empty()) {
+        if (looks_like_xml_document(bytes, table)) {
+            reporter.error(std::string(msg::txt_template_is_xml));
+            return result;
+        }
         result.table = std::move(table);
         return result;
     }

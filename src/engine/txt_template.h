@@ -58,6 +58,17 @@ void append_xml_escaped(std::string& out, std::string_view text);
 // window keeps it from run to run; none and p35 both give P35 and P36).
 enum class AccountPair { none = 0, p35 = 1, p4060 = 2, p3060 = 3 };
 
+namespace msg {
+inline constexpr std::string_view txt_template_is_xml =
+    "The configuration template looks like an XML document, not a TXT template: select Ver 2 "
+    "XML Template for it.";
+}
+
+// An XML document given as a TXT template: its first text is markup ("<?xml", "<!--", an
+// element) and no line is a P value. Read as Ver 1, every line of it would become an empty
+// line and every device file would lose the template's settings.
+bool looks_like_xml_document(std::string_view bytes, const PValues& table);
+
 // A TXT template as read: its settings table, and the pair it leaves selected.
 struct TxtTemplate {
     // Nothing when the run must stop; the reason has been shown through the reporter.

@@ -178,6 +178,7 @@ public:
         dialogs_.critical(&window_, to_qstring(title), to_qstring(text));
     }
     void clear() override { window_.clear_msg(); }
+    void warning(const std::string& message) override { warning_ = message; }
     void devices_expected(std::size_t count) override { total_ = count; }
     void sign_read(vn::AccountPair sign) override { window_.sign = sign; }
 
@@ -197,6 +198,8 @@ public:
     bool cancel_requested() override { return progress_ && progress_->cancelled(); }
 
     std::size_t written() const { return written_; }
+    // The warning of a completed run, shown after the completion report.
+    const std::string& warning() const { return warning_; }
     void close_progress() { progress_.reset(); }
 
 private:
@@ -209,6 +212,7 @@ private:
     std::optional<std::size_t> total_;
     std::size_t written_ = 0;
     std::unique_ptr<Progress> progress_;
+    std::string warning_;
 };
 }  // namespace
 
@@ -235,7 +239,10 @@ void mywindow::generate(vn::OutputOptions& output,
     }
     vn::wipe(output.password);
     reporter.close_progress();
-    if (outcome == vn::Outcome::completed) completion_report();
+    if (outcome == vn::Outcome::completed) {
+        completion_report();
+        warning_msg(to_qstring(reporter.warning()));  // an empty warning changes nothing
+    }
     if (outcome == vn::Outcome::cancelled)
         warning_msg(QStringLiteral("The run was cancelled: %1 device files were written before "
                                    "it stopped, each of them complete.")

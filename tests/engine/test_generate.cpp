@@ -1,6 +1,10 @@
 // What every generation run shares: cancelling after a device, counting rows, MAC file names.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <filesystem>
+#include <functional>
+
 #include "engine/generate.h"
 #include "engine/mac.h"
 #include "test_util.h"
@@ -87,6 +91,70 @@ TEST(Generate, EveryRunStopsAfterTheDeviceInHandWhenCancelled) {
         EXPECT_EQ(test::list_folder(out), reporter.written);
         EXPECT_EQ(reporter.expected, c.expected);
     }
+}
+
+// A run without encryption into a folder that holds encrypted copies: the copies of the files
+// it rewrote hold earlier settings, and the run says how many after its completion.
+TEST(Generate, EveryRunCountsTheCopiesItLeftOlderThanTheirDeviceFiles) {
+    TempDir work;
+    write_bytes(work / "t.txt", "P35 = 1\n");
+    write_bytes(work / "t.xml",
+                "<vn_provision version=\"1\"><config version=\"2\"></config></vn_provision>");
+    write_bytes(work / "s.csv", "mac,P35\n0a1b2c000001,1\n0a1b2c000002,2\n");
+    const std::string out = (work / "out").string();
+
+    const std::function<Outcome(const OutputOptions&, Reporter&)> runs[] = {
+        [&](const OutputOptions& output, Reporter& r) {
+            return run_ver1_csv({(work / "t.txt").string(), (work / "s.csv").string(), output}, r);
+        },
+        [&](const OutputOptions& output, Reporter& r) {
+            Ver1ManualJob job;
+            job.template_path = (work / "t.txt").string();
+            job.starting_address = "0a1b2c000001";
+            job.units = "2";
+            job.output = output;
+            return run_ver1_manual(job, r);
+        },
+        [&](const OutputOptions& output, Reporter& r) {
+            return run_ver2({(work / "t.xml").string(), (work / "s.csv").string(), output}, r);
+        },
+    };
+    for (const auto& run : runs) {
+        std::filesystem::remove_all(out);
+        std::filesystem::create_directories(out + "/encrypted");
+        OutputOptions encrypted = into(out);
+        encrypted.encrypt = true;
+        encrypted.password = "pw";
+        test::RecordingReporter first;
+        ASSERT_EQ(run(encrypted, first), Outcome::completed);
+        EXPECT_EQ(first.events.back(), "clear");
+        // Files and copies made a minute ago, plus a copy whose device file is gone and a
+        // stray file.
+        for (const char* name : {"cfg0a1b2c000001.xml", "cfg0a1b2c000002.xml"})
+            for (const auto& file : {std::filesystem::path(out) / name,
+                                     std::filesystem::path(out) / "encrypted" / name})
+                std::filesystem::last_write_time(
+                    file, std::filesystem::last_write_time(file) - std::chrono::minutes(1));
+        write_bytes(std::filesystem::path(out) / "encrypted" / "cfg0a1b2c000009.xml", "x");
+        write_bytes(std::filesystem::path(out) / "encrypted" / "notes.txt", "x");
+        EXPECT_EQ(count_stale_copies(out), 0u);
+
+        test::RecordingReporter again;
+        ASSERT_EQ(run(into(out), again), Outcome::completed);
+        EXPECT_EQ(again.events.back(), "warning: " + stale_copies_message(2));
+        EXPECT_EQ(again.events.back(),
+                  "warning: 2 encrypted copies in the folder \"encrypted\" are older than their "
+                  "device files and hold earlier settings: encrypt again, or delete them.");
+
+        test::RecordingReporter encrypting_again;
+        ASSERT_EQ(run(encrypted, encrypting_again), Outcome::completed);
+        EXPECT_EQ(encrypting_again.events.back(), "clear");
+        EXPECT_EQ(count_stale_copies(out), 0u);
+    }
+    EXPECT_EQ(stale_copies_message(1),
+              "1 encrypted copy in the folder \"encrypted\" is older than its device file and "
+              "holds earlier settings: encrypt again, or delete it.");
+    EXPECT_EQ(count_stale_copies((work / "missing").string()), 0u);
 }
 
 TEST(Generate, CountCsvRows) {

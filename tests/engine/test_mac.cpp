@@ -1,6 +1,10 @@
 // Tests of the MAC checks, the MAC successor, MAC list splitting, trimming and the ID counters.
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <cstdint>
+#include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -84,6 +88,56 @@ TEST(DecimalDigitsCheck, AcceptsOnlyAsciiDigits) {
         SCOPED_TRACE(c.text);
         EXPECT_EQ(is_decimal_digits(c.text), c.valid);
     }
+}
+
+TEST(DeviceMacs, MacsEqualButForCaseAreOneDevice) {
+    DeviceMacs macs(true);
+    const struct {
+        const char* mac;
+        std::size_t row;
+        std::optional<std::size_t> earlier;
+    } steps[] = {
+        {"000b82100001", 2, std::nullopt},
+        {"000b82100002", 3, std::nullopt},
+        {"000B82100001", 4, 2},  // twelve digits, other case
+        {"0a1b2c", 5, std::nullopt},
+        {"0A1B2C", 6, 5},                    // other text, other case
+        {" 000b82100001", 7, std::nullopt},  // a space makes another file name
+        {"000000000000", 8, std::nullopt},   // the number 0 is a MAC like any other
+        {"000000000000", 9, 8},
+        {"", 10, std::nullopt},
+        {"", 11, 10},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.mac);
+        EXPECT_EQ(macs.insert(step.mac, step.row), step.earlier);
+    }
+    EXPECT_EQ(macs.size(), 6u);
+
+    DeviceMacs without_rows;
+    EXPECT_EQ(without_rows.insert("AABBCCDDEEFF", 3), std::nullopt);
+    EXPECT_EQ(without_rows.insert("aabbccddeeff", 4), std::optional<std::size_t>(0));
+}
+
+TEST(DeviceMacs, KeepsEveryOneOfManyMacsAcrossGrowth) {
+    // Sequential MACs (neighbours in one table region) and scattered ones, with their rows.
+    DeviceMacs macs(true);
+    std::vector<std::string> added;
+    for (std::uint64_t i = 0; i < 150000; ++i) {
+        const std::uint64_t number =
+            i % 2 ? 0x0a1b2c000000 + i : (i * 0x9E3779B97F4Aull) & 0xffffffffffff;
+        char text[13];
+        std::snprintf(text, sizeof text, "%012llx", static_cast<unsigned long long>(number));
+        ASSERT_EQ(macs.insert(text, i + 2), std::nullopt) << text;
+        added.emplace_back(text);
+    }
+    EXPECT_EQ(macs.size(), added.size());
+    for (std::size_t i = 0; i < added.size(); i += 997) {
+        std::string upper = added[i];
+        for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        EXPECT_EQ(macs.insert(upper, 1), std::optional<std::size_t>(i + 2)) << upper;
+    }
+    EXPECT_EQ(macs.size(), added.size());
 }
 
 TEST(MacSuccessor, AddsTheStepInLowerCaseHexadecimal) {

@@ -230,6 +230,38 @@ TEST(ReadTxtTemplate, TextThatIsNotUtf8StopsTheRead) {
     }
 }
 
+TEST(ReadTxtTemplate, AnXmlDocumentIsRefusedAsATxtTemplate) {
+    const struct {
+        const char* name;
+        std::string bytes;
+        bool refused;
+    } cases[] = {
+        {"XML declaration", "<?xml version=\"1.0\"?>\n<vn_provision version=\"1\">\n", true},
+        {"root element after white space", "\n  \t<vn_provision>\n<item name=\"P35\">1</item>",
+         true},
+        {"comment first, behind a byte-order mark", "\xEF\xBB\xBF<!-- x -->\n<a/>\n", true},
+        {"markup first, but a P value too", "<!-- old -->\nP35 = 1\n", false},
+        {"text before the markup", "# my phones\n<vn_provision/>\n", false},
+        {"a less-than sign that starts no markup", "< 3 phones\n", false},
+        {"a lone less-than sign", "<", false},
+        {"empty", "", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        RecordingReporter reporter;
+        TxtTemplate read = read_txt_template(c.bytes, AccountPair::none, reporter);
+        EXPECT_EQ(!read.table, c.refused);
+        if (c.refused)
+            EXPECT_EQ(reporter.events,
+                      std::vector<std::string>{"error: " + std::string(msg::txt_template_is_xml)});
+        else
+            EXPECT_TRUE(reporter.events.empty());
+    }
+    EXPECT_EQ(msg::txt_template_is_xml,
+              "The configuration template looks like an XML document, not a TXT template: select "
+              "Ver 2 XML Template for it.");
+}
+
 TEST(PrepareTxt, ReadsTheFile) {
     test::TempDir dir;
     test::write_bytes(dir / "t.txt", "# Account\r\nP35 = 7\r\n");

@@ -174,12 +174,6 @@ TEST_F(Ver1CsvRun, MacTextNamesTheFile) {
          "cfg0a1b2c00000f.xml",
          "<mac>0A1B2C00000F</mac>",
          "x"},
-        {"MACs differing in case write one file, the later wins",
-         "mac,P1\nAB,1\nab,2\n",
-         {"cfgab.xml"},
-         "cfgab.xml",
-         "<mac>ab</mac>",
-         "2"},
         {"spaces kept",
          "mac,P1\n\" ab \",x\n",
          {"cfg ab .xml"},
@@ -274,6 +268,13 @@ TEST_F(Ver1CsvRun, RowWithoutMacOrWithTextUnderANamelessColumnStopsThere) {
         {"text under the nameless last column", "mac,P1,\nfirst,1,\n\nsecond,2,x\nlast,3,\n",
          "Column 3 of the CSV settings file has no name, but row 3 holds text in it. Please give "
          "the column its name or empty it."},
+        {"the MAC of an earlier row in other case",
+         "mac,P1\nfirst,1\n0a1b2c000001,2\n\n0A1B2C000001,3\n",
+         "Rows 3 and 4 in CSV file have the same MAC address \"0A1B2C000001\", so both would "
+         "write cfg0a1b2c000001.xml. Please correct one of them and retry."},
+        {"the same MAC text twice", "mac,P1\nfirst,1\nab,2\nFIRST,3\n",
+         "Rows 2 and 4 in CSV file have the same MAC address \"FIRST\", so both would write "
+         "cfgfirst.xml. Please correct one of them and retry."},
         {"text under a nameless column between two named ones",
          "mac,,P1,\nfirst,,1,\nsecond,y,2,\n",
          "Column 2 of the CSV settings file has no name, but row 3 holds text in it. Please give "
@@ -282,11 +283,16 @@ TEST_F(Ver1CsvRun, RowWithoutMacOrWithTextUnderANamelessColumnStopsThere) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         for (const std::string& name : files()) std::filesystem::remove(dir / "out" / name);
-        reporter.events.clear();
+        reporter = test::RecordingReporter();
         EXPECT_EQ(run("P1=a\n", c.csv), Outcome::stopped);
-        EXPECT_EQ(files(), std::vector<std::string>{"cfgfirst.xml"});
+        EXPECT_THAT(files(), testing::Contains("cfgfirst.xml"));
+        EXPECT_EQ(files().size(), reporter.written.size());  // no file written twice
         EXPECT_THAT(reporter.events, ElementsAre("clear", "error: " + c.error));
         EXPECT_THAT(settings_of(file("cfgfirst.xml")), HasSubstr("<P1>1</P1>\n\n  </config>"));
+        if (files().size() == 2) {
+            EXPECT_THAT(settings_of(file(files()[0] == "cfgfirst.xml" ? files()[1] : files()[0])),
+                        HasSubstr("<P1>2</P1>"));
+        }
     }
 }
 

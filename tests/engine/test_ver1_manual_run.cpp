@@ -243,27 +243,28 @@ TEST_F(Ver1ManualRun, ListedMacsAreTrimmedAndUsedInOrder) {
     auto job = job_for(account_template);
     job.sequential = false;
     job.starting_sip_id = "7";
-    // Spaces around the addresses, mixed breaks, a trailing break, and two entries that
-    // differ only in letter case: the later one's file replaces the earlier one's.
+    // Spaces around the addresses, mixed breaks and a trailing break.
     job.mac_list =
         " 0a1b2c000001 \r\n\t0A1B2C000002\xC2\xA0\xE2\x80\xA8"
-        "0a1b2c000003\n0a1b2c000002\n";
+        "0a1b2c000003\n";
     ASSERT_EQ(run(job), Outcome::completed);
 
     EXPECT_EQ(list_folder(out()),
               (Names{"cfg0a1b2c000001.xml", "cfg0a1b2c000002.xml", "cfg0a1b2c000003.xml"}));
-    EXPECT_EQ(reporter.written, (Names{"cfg0a1b2c000001.xml", "cfg0a1b2c000002.xml",
-                                       "cfg0a1b2c000003.xml", "cfg0a1b2c000002.xml"}));
+    EXPECT_EQ(reporter.written,
+              (Names{"cfg0a1b2c000001.xml", "cfg0a1b2c000002.xml", "cfg0a1b2c000003.xml"}));
     EXPECT_EQ(element(device("0a1b2c000001"), "mac"), "0a1b2c000001");
     EXPECT_EQ(element(device("0a1b2c000001"), "P35"), "7");
     EXPECT_EQ(element(device("0a1b2c000003"), "P35"), "9");
-    EXPECT_EQ(element(device("0a1b2c000002"), "mac"), "0a1b2c000002");
-    EXPECT_EQ(element(device("0a1b2c000002"), "P35"), "10");
+    EXPECT_EQ(element(device("0a1b2c000002"), "mac"), "0A1B2C000002");
+    EXPECT_EQ(element(device("0a1b2c000002"), "P35"), "8");
     EXPECT_EQ(errors(), Names{});
 }
 
 TEST_F(Ver1ManualRun, FailedChecksReportOneMessageAndWriteNothing) {
     const std::string duplicated = "0a1b2c000001" + std::string(msg::duplicated_mac_suffix);
+    const std::string duplicated_but_for_case =
+        "0A1B2C00000F" + std::string(msg::duplicated_mac_suffix);
     const struct {
         const char* name;
         std::function<void(Ver1ManualJob&)> change;
@@ -328,6 +329,12 @@ TEST_F(Ver1ManualRun, FailedChecksReportOneMessageAndWriteNothing) {
              j.mac_list = "0a1b2c000001\n0a1b2c000002\n 0a1b2c000001\n0a1b2c000003";
          },
          duplicated},
+        {"list with an entry equal to an earlier one but for case: one device file",
+         [](auto& j) {
+             j.sequential = false;
+             j.mac_list = "0a1b2c00000f\n0A1B2C00000F\n";
+         },
+         duplicated_but_for_case},
         // Several wrong fields: the first in the order of the checks is the one reported.
         {"everything wrong",
          [](auto& j) {

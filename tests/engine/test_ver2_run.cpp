@@ -390,11 +390,14 @@ TEST_F(Ver2Run, SpreadsheetLeftoversAreNoDevices) {
     EXPECT_EQ(test::read_bytes(out() / "cfg000000000002.xml").find("name=\"\""), std::string::npos);
 }
 
-TEST_F(Ver2Run, MacKeepsSpacesAndEqualMacsWriteOneFile) {
-    ASSERT_EQ(run(simple_template, "mac,a\n\" ab \",1\nAB,2\nab,3\n"), Outcome::completed);
-    EXPECT_EQ(list_folder(out()), (Names{"cfg ab .xml", "cfgab.xml"}));
+TEST_F(Ver2Run, MacKeepsSpacesAndEqualMacsStopAtTheLaterRow) {
+    ASSERT_EQ(run(simple_template, "mac,a\n\" ab \",1\nAB,2\nx,4\nab,3\n"), Outcome::stopped);
+    EXPECT_EQ(list_folder(out()), (Names{"cfg ab .xml", "cfgab.xml", "cfgx.xml"}));
     EXPECT_NE(device(" ab ").find("<mac> AB </mac>"), std::string::npos);
-    EXPECT_NE(device("ab").find("<item name=\"a\">3</item>"), std::string::npos);
+    EXPECT_NE(device("ab").find("<item name=\"a\">2</item>"), std::string::npos);
+    EXPECT_EQ(reporter.events.back(),
+              "error: Rows 3 and 5 in CSV file have the same MAC address \"ab\", so both would "
+              "write cfgab.xml. Please correct one of them and retry.");
 }
 
 TEST_F(Ver2Run, TemplateAndStructureChecksComeFirst) {

@@ -1,4 +1,6 @@
 // The window's start state, path selection, status line, password rule and generation run.
+#include <chrono>
+#include <filesystem>
 #include <sstream>
 
 #include "window_fixture.h"
@@ -172,6 +174,33 @@ TEST_F(WindowTest, Ver1CsvRunWritesTheDeviceFilesAndReportsSuccess) {
     EXPECT_NE(third.find("<mac>0A1B2C000003</mac>"), std::string::npos);
     EXPECT_NE(third.find("    <P3>R&amp;D &lt;lab&gt;</P3>"), std::string::npos);
     EXPECT_NE(third.find("<!-- Vantrel XML Provisioning Configuration -->"), std::string::npos);
+}
+
+TEST_F(WindowTest, CopiesLeftOlderThanTheirDeviceFilesAreAWarningAfterTheSuccessBox) {
+    TempDir out;
+    choose_template(examples + "/template_ver1.txt");
+    choose_output(QString::fromStdString(out.str()));
+    choose_csv(examples + "/settings_ver1.csv");
+    window->checkBox_to_encrypt->setChecked(true);
+    window->lineEdit_password->setText("Pa55-w0rd!x");
+    window->pushButton_run->click();
+    ASSERT_EQ(shown("information").size(), 1u);
+    EXPECT_TRUE(status().isEmpty());
+    // The earlier run was a minute ago; this one runs without "Encrypt XML".
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(out.path()))
+        if (entry.is_regular_file())
+            std::filesystem::last_write_time(entry.path(),
+                                             entry.last_write_time() - std::chrono::minutes(1));
+    window->checkBox_to_encrypt->setChecked(false);
+    window->pushButton_run->click();
+
+    ASSERT_EQ(shown("information").size(), 2u);
+    EXPECT_EQ(dialogs->shown.back().kind, "information");  // no box for the warning
+    EXPECT_EQ(status(),
+              "Warning: 3 encrypted copies in the folder \"encrypted\" are older than "
+              "their device files and hold earlier settings: encrypt again, or delete "
+              "them.");
+    EXPECT_TRUE(status_icon().contains("warning.ico"));
 }
 
 TEST_F(WindowTest, ManualTabGoesToManualGenerationEvenWithACsvChosen) {
