@@ -14,6 +14,7 @@
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QTabBar>
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <memory>
