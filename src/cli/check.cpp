@@ -36,6 +36,12 @@ std::string note_kind(Topic topic) {
             return "columns that are not in the template";
         case Topic::repeated_column:
             return "repeated column names";
+        case Topic::row_over_lines:
+            return "rows that run over several lines";
+        case Topic::template_line:
+            return "template lines that look like settings";
+        case Topic::template_item:
+            return "template elements no column can set";
         default:
             return "this kind";
     }

@@ -60,8 +60,47 @@ private:
     bool reported_ = false;
 };
 
-// Names that the template sets for each device: P names (Ver 1) or config item names (Ver 2).
-using TemplateNames = std::optional<std::unordered_set<std::string>>;
+// Names that the template sets for each device: P names (Ver 1) or config item names (Ver 2),
+// each with whether the template gives it a value (an empty field would empty that value).
+using TemplateNames = std::optional<std::unordered_map<std::string, bool>>;
+
+std::string line_prefix(long line) {
+    return line > 0 ? "line " + std::to_string(line) + ": " : std::string();
+}
+
+// Folded for the comparison of names that differ only by case or white space around them.
+std::string folded(std::string_view name) {
+    const std::size_t begin = name.find_first_not_of(" \t");
+    if (begin == std::string_view::npos) return {};
+    const std::size_t end = name.find_last_not_of(" \t");
+    return ascii_lower(name.substr(begin, end - begin + 1));
+}
+
+// Whether an item holds a value: text other than white space before its first child element.
+bool holds_value(const xmlNode* item) {
+    for (const xmlNode* child = item->children; child; child = child->next) {
+        if (child->type == XML_ELEMENT_NODE) break;
+        if (child->type != XML_TEXT_NODE && child->type != XML_CDATA_SECTION_NODE) continue;
+        const std::string_view text =
+            child->content ? reinterpret_cast<const char*>(child->content) : "";
+        if (text.find_first_not_of(" \t\r\n") != std::string_view::npos) return true;
+    }
+    return false;
+}
+
+std::string attribute_text(const xmlNode* node, const char* name, bool& present) {
+    const xmlAttr* attr = xmlHasNsProp(node, reinterpret_cast<const xmlChar*>(name), nullptr);
+    present = attr != nullptr;
+    if (!attr) return {};
+    const XmlText value(xmlNodeListGetString(node->doc, attr->children, 1));
+    return value ? reinterpret_cast<const char*>(value.get()) : std::string();
+}
+
+// Empty fields of one column whose template value they would empty.
+struct EmptiedValues {
+    std::size_t rows = 0;
+    std::vector<std::size_t> first_rows;  // the first few, to name them
+};
 
 class Checker {
 public:
@@ -95,44 +134,58 @@ private:
     void check_txt_template() {
         TemplateRecorder recorder;
         std::optional<PValues> table;
+        std::string bytes;
         try {
-            table = read_txt_template(read_file(path_from_utf8(job_.template_path)),
-                                      AccountPair::none, recorder)
-                        .table;
+            bytes = read_file(path_from_utf8(job_.template_path));
+            table = read_txt_template(bytes, AccountPair::none, recorder).table;
         } catch (const Failure& failure) {
             problem(Topic::template_, failure.what());
             return;
         }
         for (const std::string& message : recorder.messages) problem(Topic::template_, message);
+        for (const SettingLookAlike& line : setting_look_alikes(bytes))
+            note(Topic::template_line,
+                 line_prefix(static_cast<long>(line.line)) + quoted_text(line.text) +
+                     " looks like a setting but is not read as one: " + line.reason);
         if (!table) return;
         for (const TemplateTextProblem& text : template_text_problems(*table))
             problem(Topic::template_,
                     "template line " + std::to_string(text.line) + ": " + text.what);
         template_names_.emplace();
         for (const LineEntry& entry : table->entries())
-            if (!entry.key.empty()) template_names_->insert(entry.key);
+            if (!entry.key.empty()) template_names_->emplace(entry.key, !entry.text.empty());
     }
 
     void check_xml_template() {
         XmlTemplateCheck check = validate_xml_template(job_.template_path);
-        if (!check.valid) {
-            problem(Topic::template_, check.error);
-            return;
-        }
+        if (!check.valid) problem(Topic::template_, check.error);
+        if (!check.doc) return;
         const XmlDocPtr doc = std::move(check.doc);
-        if (const std::string structure = structure_problem(*doc); !structure.empty()) {
-            problem(Topic::template_, structure);
-            return;
-        }
+        const std::vector<std::string> structure = structure_problems(*doc);
+        for (const std::string& text : structure) problem(Topic::template_, text);
+        if (!check.valid || !structure.empty()) return;
+
         template_names_.emplace();
         for (xmlNode* node = xmlDocGetRootElement(doc.get()); node; node = next_element(node)) {
-            if (!is_config_item(node)) continue;
-            const xmlAttr* name =
-                xmlHasNsProp(node, reinterpret_cast<const xmlChar*>("name"), nullptr);
-            if (!name) continue;
-            const std::unique_ptr<xmlChar, decltype(xmlFree)> value(
-                xmlNodeListGetString(doc.get(), name->children, 1), xmlFree);
-            template_names_->insert(value ? reinterpret_cast<const char*>(value.get()) : "");
+            const std::string at = line_prefix(xmlGetLineNo(node));
+            if (is_element_named(node->parent, "config") && !is_element_named(node, "item") &&
+                !is_element_named(node, "mac") && !is_element_named(node, "config"))
+                note(Topic::template_item,
+                     at + "<" + visible(reinterpret_cast<const char*>(node->name)) +
+                         "> in a config is not an item, so no CSV column can set it; every "
+                         "device file gets it as it stands");
+            if (!is_element_named(node, "item")) continue;
+            bool present = false;
+            const std::string name = attribute_text(node, "name", present);
+            if (is_config_item(node)) {
+                if (name.empty())
+                    note(Topic::template_item,
+                         at + "an item without a name, so no CSV column can set it");
+                else
+                    template_names_->emplace(name, holds_value(node));
+            } else if (!name.empty()) {
+                nested_items_.emplace(name, xmlGetLineNo(node));
+            }
         }
     }
 
@@ -192,6 +245,13 @@ private:
                 const std::size_t row = csv->row_number();
                 ++summary_.rows;
                 if (summary_.rows == 1 && !has_mac) no_mac_column(row, mac_behind_mark);
+                if (csv->last_line() > csv->first_line()) note_swallowed_rows(*csv, header.size());
+                for (std::size_t i = 0; i < emptied_.size(); ++i) {
+                    if (!csv->field(emptying_columns_[i]).empty()) continue;
+                    EmptiedValues& emptied = emptied_[i];
+                    ++emptied.rows;
+                    if (emptied.first_rows.size() < 3) emptied.first_rows.push_back(row);
+                }
                 for (const std::size_t column : nameless)
                     if (!csv->field_at(column).empty())
                         problem(Topic::nameless_column,
@@ -215,9 +275,44 @@ private:
                     std::string(failure.what()) + "; the rows after it were not checked");
             return;
         }
+        for (std::size_t i = 0; i < emptied_.size(); ++i) {
+            const EmptiedValues& emptied = emptied_[i];
+            if (emptied.rows == 0) continue;
+            std::string rows;
+            for (const std::size_t row : emptied.first_rows)
+                rows += (rows.empty() ? "" : ", ") + std::to_string(row);
+            if (emptied.rows > emptied.first_rows.size()) rows += ", ...";
+            note(Topic::emptied_value,
+                 "column " + quoted_text(header[emptying_columns_[i]]) + ": " +
+                     std::to_string(emptied.rows) +
+                     (emptied.rows == 1 ? " row has an empty field" : " rows have an empty field") +
+                     " (row" + (emptied.rows == 1 ? " " : "s ") + rows +
+                     "), which empties the template's value in " +
+                     (emptied.rows == 1 ? "its device file" : "their device files") +
+                     "; fill in the value if the template's should stay");
+        }
         if (summary_.rows == 0)
             note(Topic::no_rows,
                  "the CSV settings file has no data rows, so no device file would be written");
+    }
+
+    // A quoted field over several lines whose text after a line break holds a comma: most
+    // likely a stray double quote that swallowed the rows in between (a value that merely
+    // holds a line break, such as an address, passes without a note).
+    void note_swallowed_rows(const CsvSettingsReader& csv, std::size_t columns) {
+        for (std::size_t column = 0; column < columns; ++column) {
+            const std::string_view field = csv.field_at(column);
+            const std::size_t line_break = field.find_first_of("\r\n");
+            if (line_break == std::string_view::npos ||
+                field.find(',', line_break) == std::string_view::npos)
+                continue;
+            note(Topic::row_over_lines,
+                 row_prefix(csv.row_number()) + "a quoted field runs over lines " +
+                     std::to_string(csv.first_line()) + " to " + std::to_string(csv.last_line()) +
+                     " and holds commas after a line break: a stray double quote may have "
+                     "swallowed the rows in between");
+            return;
+        }
     }
 
     void no_mac_column(std::size_t first_row, bool mac_behind_mark) {
@@ -254,6 +349,12 @@ private:
 
         std::vector<std::size_t> columns;
         std::unordered_set<std::string_view> seen;
+        std::size_t named_columns = 0;  // columns that would set a setting
+        std::size_t known_columns = 0;  // of them, the ones the template has
+        std::unordered_map<std::string, std::string> folded_names;
+        if (template_names_)
+            for (const auto& [name, value] : *template_names_)
+                folded_names.emplace(folded(name), name);
         for (std::size_t column = 0; column < header.size(); ++column) {
             const std::string& name = header[column];
             // A nameless column is ignored while it stays empty; its rows are checked below.
@@ -278,11 +379,43 @@ private:
                 usable = false;
                 problem(Topic::column_name, "column name " + quoted_text(name) + " " + reason);
             }
-            if (usable && template_names_ && template_names_->count(name) == 0)
+            if (!usable || !template_names_) continue;
+            ++named_columns;
+            const auto known = template_names_->find(name);
+            if (known != template_names_->end()) {
+                ++known_columns;
+                if (known->second) {
+                    emptying_columns_.push_back(column);
+                    emptied_.emplace_back();
+                }
+                continue;
+            }
+            if (const auto nested = nested_items_.find(name); nested != nested_items_.end()) {
                 note(Topic::column_not_in_template,
-                     "column " + quoted_text(name) +
-                         " is not in the template; it will be appended to every device file");
+                     "column " + quoted_text(name) + " names the item on line " +
+                         std::to_string(nested->second) +
+                         ", which is not directly in a config: the run leaves that item as it "
+                         "is and appends another item " +
+                         quoted_text(name) + " to the first config");
+                continue;
+            }
+            if (const auto alike = folded_names.find(folded(name)); alike != folded_names.end()) {
+                note(Topic::column_not_in_template,
+                     "column " + quoted_text(name) + " is not in the template, but " +
+                         quoted_text(alike->second) +
+                         " is: names must match exactly (case and spaces count), so it would "
+                         "be appended as a setting of its own");
+                continue;
+            }
+            note(Topic::column_not_in_template,
+                 "column " + quoted_text(name) +
+                     " is not in the template; it will be appended to every device file");
         }
+        // One unknown column has its own note; several and none known suggest another file.
+        if (named_columns > 1 && known_columns == 0)
+            note(Topic::no_known_column,
+                 "no column of the CSV settings file is in the template: is this the CSV "
+                 "settings file for this template?");
         return columns;
     }
 
@@ -317,6 +450,11 @@ private:
     const std::function<void(const Finding&)>& found_;
     CheckSummary summary_;
     TemplateNames template_names_;
+    // Items not directly in a config, by name, with their line: a column never reaches them.
+    std::unordered_map<std::string, long> nested_items_;
+    // Columns whose empty field empties a template value, and what their rows did.
+    std::vector<std::size_t> emptying_columns_;
+    std::vector<EmptiedValues> emptied_;
     bool output_usable_ = false;
     // Each device file's MAC with the row that first writes it.
     DeviceMacs first_rows_{true};

@@ -28,6 +28,8 @@ enum class Severity { problem, note };
 // What a finding is about, so a front end can group or shorten the notes of one kind.
 enum class Topic {
     template_,
+    template_line,
+    template_item,
     xml_header,
     output_folder,
     csv_unreadable,
@@ -37,6 +39,9 @@ enum class Topic {
     nameless_column,
     repeated_column,
     column_not_in_template,
+    no_known_column,
+    row_over_lines,
+    emptied_value,
     byte_order_mark,
     semicolons,
     xml_value,

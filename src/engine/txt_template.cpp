@@ -175,6 +175,41 @@ struct Occurrences {
 
 }  // namespace
 
+std::vector<SettingLookAlike> setting_look_alikes(std::string_view bytes) {
+    std::vector<SettingLookAlike> found;
+    LineSplitter lines(bytes);
+    std::string_view raw;
+    std::size_t number = 0;
+    while (lines.next(raw)) {
+        ++number;
+        const std::string_view line = trim(raw);
+        if (line.empty() || (line[0] != 'P' && line[0] != 'p') || p_value_shape(line)) continue;
+        std::size_t i = 1;
+        const auto skip_blanks = [&] {
+            while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) ++i;
+        };
+        skip_blanks();
+        const std::size_t digits_start = i;
+        while (i < line.size() && is_ascii_digit(line[i])) ++i;
+        const std::size_t digits = i - digits_start;
+        skip_blanks();
+        if (digits == 0 || i == line.size() || (line[i] != '=' && line[i] != ':')) continue;
+        std::string reason;
+        if (line[0] == 'p')
+            reason = "a P name begins with a capital \"P\"";
+        else if (digits_start != 1)
+            reason = "nothing may stand between \"P\" and its digits";
+        else if (digits > 5)
+            reason = "a P name has 1 to 5 digits";
+        else if (line[i] == ':')
+            reason = "a setting is written with \"=\", not \":\"";
+        else
+            reason = "only spaces may stand before \"=\", not tabs";
+        found.push_back({number, std::string(line), std::move(reason)});
+    }
+    return found;
+}
+
 bool looks_like_xml_document(std::string_view bytes, const PValues& table) {
     for (const LineEntry& entry : table.entries())
         if (!entry.key.empty() && entry.key != "comment" && entry.key != "blank") return false;

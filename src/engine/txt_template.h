@@ -69,6 +69,15 @@ inline constexpr std::string_view txt_template_is_xml =
 // line and every device file would lose the template's settings.
 bool looks_like_xml_document(std::string_view bytes, const PValues& table);
 
+// A line that looks like a setting but is not read as one ("P 47 = x", "P270 : x",
+// "p36 = 1", a P name of six digits, a tab before "="), with why, for the check.
+struct SettingLookAlike {
+    std::size_t line;    // from 1
+    std::string text;    // the trimmed line
+    std::string reason;  // what the reader needs instead
+};
+std::vector<SettingLookAlike> setting_look_alikes(std::string_view bytes);
+
 // A TXT template as read: its settings table, and the pair it leaves selected.
 struct TxtTemplate {
     // Nothing when the run must stop; the reason has been shown through the reporter.

@@ -202,7 +202,7 @@ XmlTemplateCheck validate_xml_template_text(std::string_view bytes) {
             "Found duplicate item names in the XML template:\n\n" + duplicates +
                 "\nPlease check the configuration template and remove duplicate item "
                 "definitions.",
-            nullptr};
+            std::move(parsed.doc)};
 }
 
 XmlTemplateCheck validate_xml_template(const std::string& template_path) {
@@ -214,6 +214,26 @@ XmlTemplateCheck validate_xml_template(const std::string& template_path) {
                 nullptr};
     }
     return validate_xml_template_text(bytes);
+}
+
+std::vector<std::string> structure_problems(const xmlDoc& doc) {
+    const auto at = [](const xmlNode* node, std::string_view message) {
+        const long line = node ? xmlGetLineNo(node) : -1;
+        return (line > 0 ? "line " + std::to_string(line) + ": " : std::string()) +
+               std::string(message);
+    };
+    std::vector<std::string> problems;
+    const xmlNode* root = xmlDocGetRootElement(&doc);
+    if (!is_element_named(root, "vn_provision"))
+        problems.push_back(at(root, msg::no_vn_provision));
+    else if (!has_attribute_value(root, "version", "1"))
+        problems.push_back(at(root, msg::wrong_vn_provision_version));
+    const xmlNode* config = first_element_named(doc, "config");
+    if (!config)
+        problems.emplace_back(msg::no_config);
+    else if (!has_attribute_value(config, "version", "2"))
+        problems.push_back(at(config, msg::wrong_config_version));
+    return problems;
 }
 
 std::string structure_problem(const xmlDoc& doc) {

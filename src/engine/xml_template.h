@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace vn {
 
@@ -34,11 +35,11 @@ inline constexpr std::string_view template_validation_failed =
 }  // namespace msg
 
 // The verdict of the template check, its report of several lines (empty when valid), and the
-// document it parsed when valid, so a run works on the very bytes that were checked.
+// document it parsed, so a run works on the very bytes that were checked.
 struct XmlTemplateCheck {
     bool valid = true;
     std::string error;
-    XmlDocPtr doc;
+    XmlDocPtr doc;  // the document whenever it is well-formed, also with duplicate names
 };
 
 // Reads the template file once and checks that it is well-formed and that no item name is
@@ -62,6 +63,9 @@ ParsedXml parse_xml_template(std::string_view bytes);
 // Reads the template file for generation; throws Failure when it cannot be read or parsed.
 XmlDocPtr read_xml_template(const std::string& template_path);
 
+// The message of every structure check that fails, each after "line N: " where the element
+// it is about has a line, for the check that lists everything at once.
+std::vector<std::string> structure_problems(const xmlDoc& doc);
 // The status-line message of the first structure check that fails, or empty text.
 std::string structure_problem(const xmlDoc& doc);
 

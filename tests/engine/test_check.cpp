@@ -263,12 +263,115 @@ TEST_F(CheckTest, TemplateReportsAreProblems) {
     write_bytes(dir / "template.xml",
                 "<vn_provision version=\"1\"><config version=\"1\"/></vn_provision>");
     EXPECT_EQ(findings(TemplateKind::ver2, "mac\n0a1b2c000001\n"),
-              (Lines{"Error: config version should be \"2\""}));
+              (Lines{"Error: line 1: config version should be \"2\""}));
 
     write_bytes(dir / "template.xml", "<vn_provision version=\"1\"><config>");
     const Lines broken = findings(TemplateKind::ver2, "mac\n0a1b2c000001\n");
     ASSERT_EQ(broken.size(), 1u);
     EXPECT_EQ(broken[0].rfind("Error: XML format error in template file:", 0), 0u) << broken[0];
+}
+
+// What a careful reader of the template and the CSV settings file would point out, each with
+// its line or row: problems where the run would fail, notes where it would do what was likely
+// not meant.
+TEST_F(CheckTest, FindsWhatACarefulReaderWould) {
+    struct Case {
+        const char* name;
+        TemplateKind kind;
+        std::string template_text;
+        std::string csv;
+        Lines expected;
+    } cases[] = {
+        {"TXT lines that look like settings but are not read as one",
+         TemplateKind::ver1,
+         "P35 = 1\nP 47 = x\nP270 : x\n  p36 = 1\nP123456 = 2\nP3\t= 4\nPhone = 3\n# P4 = 1\n",
+         "mac,P35\n0a1b2c000001,1\n",
+         {"Note: line 2: \"P 47 = x\" looks like a setting but is not read as one: nothing may "
+          "stand between \"P\" and its digits",
+          "Note: line 3: \"P270 : x\" looks like a setting but is not read as one: a setting is "
+          "written with \"=\", not \":\"",
+          "Note: line 4: \"p36 = 1\" looks like a setting but is not read as one: a P name begins "
+          "with a capital \"P\"",
+          "Note: line 5: \"P123456 = 2\" looks like a setting but is not read as one: a P name "
+          "has 1 to 5 digits",
+          "Note: line 6: \"P3\\x09= 4\" looks like a setting but is not read as one: only spaces "
+          "may stand before \"=\", not tabs"}},
+        {"every structure problem at once, each with its line",
+         TemplateKind::ver2,
+         "<vn_provision version=\"2\">\n <a>\n  <config version=\"1\"/>\n </a>\n"
+         " <config version=\"2\"/>\n</vn_provision>\n",
+         "mac\n0a1b2c000001\n",
+         {"Error: line 1: vn_provision version should be \"1\"",
+          "Error: line 3: config version should be \"2\""}},
+        {"no root vn_provision and no config",
+         TemplateKind::ver2,
+         "<?xml version=\"1.0\"?>\n<provision/>\n",
+         "mac\n0a1b2c000001\n",
+         {"Error: line 2: XML template does not include \"vn_provision\" tag, please check it is "
+          "a valid template.",
+          "Error: XML template does not include the \"config\" tag, please check it is a valid "
+          "template."}},
+        {"structure problems beside duplicate items",
+         TemplateKind::ver2,
+         "<vn_provision version=\"1\">\n<config version=\"1\">\n<item name=\"a\"/>\n"
+         "<item name=\"a\"/>\n</config>\n</vn_provision>\n",
+         "",
+         {"Error: Found duplicate item names in the XML template:\n\n  'a' appears 2 times (at "
+          "lines 3, 4)\n\nPlease check the configuration template and remove duplicate item "
+          "definitions.",
+          "Error: line 2: config version should be \"2\""}},
+        {"items no column can set, nested items, names that differ by case or spaces",
+         TemplateKind::ver2,
+         "<vn_provision version=\"1\">\n<config version=\"2\">\n<item>1</item>\n"
+         "<item name=\"\">2</item>\n<group>\n<item name=\"deep\">3</item>\n</group>\n"
+         "<item name=\"P35\">1000</item>\n<mac/>\n</config>\n</vn_provision>\n",
+         "mac,deep,p35 ,P35\n0a1b2c000001,1,2,\n",
+         {"Note: line 3: an item without a name, so no CSV column can set it",
+          "Note: line 4: an item without a name, so no CSV column can set it",
+          "Note: line 5: <group> in a config is not an item, so no CSV column can set it; every "
+          "device file gets it as it stands",
+          "Note: column \"deep\" names the item on line 6, which is not directly in a config: "
+          "the run leaves that item as it is and appends another item \"deep\" to the first "
+          "config",
+          "Note: column \"p35 \" is not in the template, but \"P35\" is: names must match "
+          "exactly (case and spaces count), so it would be appended as a setting of its own",
+          "Note: column \"P35\": 1 row has an empty field (row 2), which empties the template's "
+          "value in its device file; fill in the value if the template's should stay"}},
+        {"a stray quote swallows rows",
+         TemplateKind::ver1,
+         txt_template,
+         "mac,P3\n0a1b2c000001,\"a\n0a1b2c000002,b\"\n0a1b2c000003,\"Main St 1\nBerlin\"\n",
+         {"Note: row 2: a quoted field runs over lines 2 to 3 and holds commas after a line "
+          "break: a stray double quote may have swallowed the rows in between"}},
+        {"no column the template knows",
+         TemplateKind::ver2,
+         xml_template,
+         "mac,P35,P36\n0a1b2c000001,1,2\n",
+         {"Note: column \"P35\" is not in the template; it will be appended to every device file",
+          "Note: column \"P36\" is not in the template; it will be appended to every device file",
+          "Note: no column of the CSV settings file is in the template: is this the CSV "
+          "settings file for this template?"}},
+        {"empty fields that empty template values, counted per column",
+         TemplateKind::ver1,
+         txt_template,
+         "mac,P35,P3,P99\n0a1b2c000001,,x,\n0a1b2c000002,,,\n0a1b2c000003,,,\n"
+         "0a1b2c000004,,y,\n0a1b2c000005,,,\n",
+         {"Note: column \"P99\" is not in the template; it will be appended to every device file",
+          "Note: column \"P35\": 5 rows have an empty field (rows 2, 3, 4, ...), which empties "
+          "the template's value in their device files; fill in the value if the template's "
+          "should stay",
+          "Note: column \"P3\": 3 rows have an empty field (rows 3, 4, 6), which empties the "
+          "template's value in their device files; fill in the value if the template's should "
+          "stay"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        write_bytes(dir / (c.kind == TemplateKind::ver1 ? "template.txt" : "template.xml"),
+                    c.template_text);
+        CheckJob checked = job(c.kind, c.csv);
+        if (c.csv.empty()) checked.csv_path.clear();
+        EXPECT_EQ(findings(checked), c.expected);
+    }
 }
 
 TEST_F(CheckTest, TwoHundredThousandRowsKeepEveryMacInMind) {

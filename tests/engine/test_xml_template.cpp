@@ -143,21 +143,22 @@ TEST(XmlTemplateCheck, RestoresTheCallersErrorHandler) {
     xmlSetStructuredErrorFunc(nullptr, nullptr);
 }
 
-TEST(XmlTemplateCheck, HandsOverTheDocumentItCheckedOnlyWhenValid) {
+TEST(XmlTemplateCheck, HandsOverTheDocumentItCheckedWheneverItIsWellFormed) {
     const XmlTemplateCheck valid = validate_xml_template_text(
         "<vn_provision version=\"1\"><config version=\"2\"><item name=\"a\">1</item>"
         "</config></vn_provision>");
     ASSERT_TRUE(valid.valid);
     ASSERT_NE(valid.doc, nullptr);
     EXPECT_NE(first_element_named(*valid.doc, "item"), nullptr);
-    for (const char* bad :
-         {"<a>",
-          "<vn_provision><config><item name=\"x\"/><item name=\"x\"/></config></vn_provision>"}) {
-        SCOPED_TRACE(bad);
-        const XmlTemplateCheck invalid = validate_xml_template_text(bad);
-        EXPECT_FALSE(invalid.valid);
-        EXPECT_EQ(invalid.doc, nullptr);
-    }
+    const XmlTemplateCheck broken = validate_xml_template_text("<a>");
+    EXPECT_FALSE(broken.valid);
+    EXPECT_EQ(broken.doc, nullptr);
+    // Duplicate names: not valid, but the check of inputs still looks at the structure.
+    const XmlTemplateCheck duplicates = validate_xml_template_text(
+        "<vn_provision><config><item name=\"x\"/><item name=\"x\"/></config></vn_provision>");
+    EXPECT_FALSE(duplicates.valid);
+    ASSERT_NE(duplicates.doc, nullptr);
+    EXPECT_NE(first_element_named(*duplicates.doc, "item"), nullptr);
 }
 
 TEST(XmlTemplateCheck, FileThatCannotBeRead) {
