@@ -151,7 +151,9 @@ inline std::string check_txt(std::string_view input) {
         return {};
     }
     if (reporter.reports != 0 || reporter.errors != 0) return "a report, yet a table";
-    if (table->size() != count_txt_lines(input)) return "not one table entry per line";
+    // A byte-order mark at the start is dropped before the lines are counted.
+    if (table->size() != count_txt_lines(without_byte_order_mark(input)))
+        return "not one table entry per line";
     for (const LineEntry& entry : table->entries()) {
         if (!entry.key.empty() && entry.key != "comment" && entry.key != "blank" &&
             !is_p_name(entry.key))

@@ -8,6 +8,7 @@
 #include "cli/options.h"
 #include "engine/files.h"
 #include "engine/generate.h"
+#include "engine/text.h"
 
 namespace vn::cli {
 
@@ -57,8 +58,9 @@ int run_ver1(Ver1Flags& flags) {
     job.units = flags.units;
     job.step_by_2 = flags.step == 2;
     if (!sequential)
-        job.mac_list = flags.mac_list == "-" ? read_standard_input()
-                                             : read_file(path_from_utf8(flags.mac_list));
+        job.mac_list = without_byte_order_mark(flags.mac_list == "-"
+                                                   ? read_standard_input()
+                                                   : read_file(path_from_utf8(flags.mac_list)));
     job.sip_id_prefix = flags.sip_id_prefix;
     job.starting_sip_id = flags.start_sip_id;
     job.auth_id_prefix = flags.auth_id_prefix;

@@ -31,8 +31,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr std::string_view byte_order_mark = "\xEF\xBB\xBF";
-
 std::string quoted_text(std::string_view text) {
     return "\"" + visible(text) + "\"";
 }
@@ -104,15 +102,19 @@ struct EmptiedValues {
 
 class Checker {
 public:
-    Checker(const CheckJob& job, const std::function<void(const Finding&)>& found)
-        : job_(job), found_(found) {}
+    Checker(const CheckJob& job, const std::function<void(const Finding&)>& found,
+            const std::function<bool(std::size_t)>& row_read)
+        : job_(job), found_(found), row_read_(row_read) {}
 
     CheckSummary run() {
         check_template();
         if (const std::string problem = xml_header_problem(job_.header); !problem.empty())
             this->problem(Topic::xml_header, "the XML header " + problem);
         if (!job_.output_folder.empty()) check_output_folder();
-        if (!job_.csv_path.empty()) check_csv();
+        if (job_.manual)
+            check_manual(*job_.manual);
+        else if (!job_.csv_path.empty())
+            check_csv();
         return summary_;
     }
 
@@ -230,21 +232,16 @@ private:
             return;
         }
         const std::vector<std::string>& header = csv->header();
-        std::size_t mac_column = csv->mac_column();
+        const std::size_t mac_column = csv->mac_column();
         const bool has_mac = mac_column != CsvSettingsReader::npos;
-        // A "mac" behind a byte-order mark is surely meant as the MAC column: its MACs are
-        // checked too, so one pass shows what remains once the mark is gone.
-        const bool mac_behind_mark =
-            !has_mac && !header.empty() && header[0] == std::string(byte_order_mark) + "mac";
-        if (mac_behind_mark) mac_column = 0;
-        const std::vector<std::size_t> columns = check_header(header, mac_behind_mark);
+        const std::vector<std::size_t> columns = check_header(header);
         const std::vector<std::size_t> nameless = nameless_columns(header);
 
         try {
             while (csv->next_row()) {
                 const std::size_t row = csv->row_number();
                 ++summary_.rows;
-                if (summary_.rows == 1 && !has_mac) no_mac_column(row, mac_behind_mark);
+                if (summary_.rows == 1 && !has_mac) no_mac_column(row);
                 if (csv->last_line() > csv->first_line()) note_swallowed_rows(*csv, header.size());
                 for (std::size_t i = 0; i < emptied_.size(); ++i) {
                     if (!csv->field(emptying_columns_[i]).empty()) continue;
@@ -268,7 +265,11 @@ private:
                         problem(Topic::xml_value, row_prefix(row) + "the value in column " +
                                                       quoted_text(header[column]) + " " + reason);
                 }
-                if (mac_column != CsvSettingsReader::npos) check_mac(row, csv->field(mac_column));
+                if (has_mac) check_mac(row, csv->field(mac_column));
+                if (row_read_ && !row_read_(summary_.rows)) {
+                    summary_.cancelled = true;
+                    return;
+                }
             }
         } catch (const Failure& failure) {
             problem(Topic::csv_unreadable,
@@ -315,35 +316,35 @@ private:
         }
     }
 
-    void no_mac_column(std::size_t first_row, bool mac_behind_mark) {
-        std::string text = "the CSV settings file has no column named exactly \"mac\", so row " +
-                           std::to_string(first_row) + " and every later row have no MAC address";
-        if (mac_behind_mark)
-            text +=
-                "; its first column is \"mac\" behind a byte-order mark, and its MACs are "
-                "checked as if the mark were gone";
-        problem(Topic::no_mac_column, std::move(text));
+    // Every field check of the manual settings that fails, as a run would make it.
+    void check_manual(const ManualSettings& settings) {
+        class Listener : public ManualCheckListener {
+        public:
+            explicit Listener(Checker& checker) : checker_(checker) {}
+            bool refused(const ManualProblem& refused) override {
+                std::string text = refused.message;
+                if (refused.line != 0)
+                    text = "MAC list line " + std::to_string(refused.line) + " " +
+                           quoted_text(refused.entry) + ": " + text;
+                checker_.problem(Topic::manual_settings, std::move(text));
+                return true;
+            }
+
+        private:
+            Checker& checker_;
+        } listener(*this);
+        check_manual_settings(settings, listener);
+    }
+
+    void no_mac_column(std::size_t first_row) {
+        problem(Topic::no_mac_column,
+                "the CSV settings file has no column named exactly \"mac\", so row " +
+                    std::to_string(first_row) + " and every later row have no MAC address");
     }
 
     // Findings of the header row; returns the columns whose values are checked (each name
     // once: a repeated name takes the field of its later column for both).
-    std::vector<std::size_t> check_header(const std::vector<std::string>& header,
-                                          bool mac_behind_mark) {
-        if (!header.empty() && header[0].compare(0, byte_order_mark.size(), byte_order_mark) == 0) {
-            const std::string name = header[0].substr(byte_order_mark.size());
-            note(Topic::byte_order_mark,
-                 "the first column name " + quoted_text(name) +
-                     " begins with a byte-order mark, which becomes part of the name (so " +
-                     (name == "mac" ? std::string("the column \"mac\" is not found")
-                                    : quoted_text(name) + " is not the name the column seems to "
-                                                          "have") +
-                     "); save the CSV as UTF-8 without BOM");
-        }
-        if (header.size() == 1 && header[0].find(';') != std::string::npos)
-            note(Topic::semicolons,
-                 "the header is one column holding semicolons (" + quoted_text(header[0]) +
-                     "), as a semicolon-separated export gives; save the CSV as comma-separated");
-
+    std::vector<std::size_t> check_header(const std::vector<std::string>& header) {
         std::unordered_map<std::string_view, std::size_t> counts;
         for (const std::string& name : header) ++counts[name];
 
@@ -364,7 +365,7 @@ private:
                 note(Topic::repeated_column,
                      "column " + quoted_text(name) + " appears " + std::to_string(counts[name]) +
                          " times in the header; every device gets the value of its last column");
-            if (name == "mac" || (column == 0 && mac_behind_mark)) continue;
+            if (name == "mac") continue;
 
             bool usable = true;
             if (job_.kind == TemplateKind::ver1) {
@@ -419,8 +420,9 @@ private:
         return columns;
     }
 
-    void check_mac(std::size_t row, std::string_view mac) {
+    void check_mac(std::size_t row, std::string_view field) {
         const std::string at = row_prefix(row);
+        const std::string mac = normalise_mac(field);
         if (mac.empty()) {
             problem(Topic::empty_mac, at + "the MAC is empty; every device needs its MAC address");
             return;
@@ -448,6 +450,7 @@ private:
 
     const CheckJob& job_;
     const std::function<void(const Finding&)>& found_;
+    const std::function<bool(std::size_t)>& row_read_;
     CheckSummary summary_;
     TemplateNames template_names_;
     // Items not directly in a config, by name, with their line: a column never reaches them.
@@ -470,8 +473,28 @@ std::optional<TemplateKind> template_kind_from_extension(const std::string& temp
     return std::nullopt;
 }
 
-CheckSummary check_inputs(const CheckJob& job, const std::function<void(const Finding&)>& found) {
-    return Checker(job, found).run();
+CheckSummary check_inputs(const CheckJob& job, const std::function<void(const Finding&)>& found,
+                          const std::function<bool(std::size_t)>& row_read) {
+    return Checker(job, found, row_read).run();
+}
+
+std::string summary_line(const CheckJob& job, const CheckSummary& summary) {
+    const auto count = [](std::size_t n, const char* word) {
+        return std::to_string(n) + " " + word + (n == 1 ? "" : "s");
+    };
+    std::string where;
+    if (job.manual)
+        where = " in the manual settings";
+    else if (summary.cancelled)
+        where = " in the first " + count(summary.rows, "row") + " (the check was cancelled)";
+    else if (!job.csv_path.empty())
+        where = " in " + count(summary.rows, "row");
+    if (summary.problems == 0 && summary.notes == 0)
+        return "No problems and no notes" + where + ".";
+    std::string line;
+    if (summary.problems > 0) line = count(summary.problems, "problem");
+    if (summary.notes > 0) line += (line.empty() ? "" : ", ") + count(summary.notes, "note");
+    return line + where;
 }
 
 }  // namespace vn

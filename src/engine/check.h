@@ -6,6 +6,8 @@
 #include <optional>
 #include <string>
 
+#include "engine/manual_settings.h"
+
 namespace vn {
 
 enum class TemplateKind { ver1, ver2 };
@@ -19,6 +21,8 @@ struct CheckJob {
     std::string csv_path;       // empty: the template alone is checked
     std::string output_folder;  // empty: existing device files are not looked for
     std::string header;         // the run's header comment text; empty: the default header
+    // Ver 1 from the manual settings: these are checked instead of a CSV settings file.
+    std::optional<ManualSettings> manual;
 };
 
 // A problem makes a run fail or lose a device (a file that a later row replaces, a file no XML
@@ -42,8 +46,6 @@ enum class Topic {
     no_known_column,
     row_over_lines,
     emptied_value,
-    byte_order_mark,
-    semicolons,
     xml_value,
     empty_mac,
     mac_file_name,
@@ -51,6 +53,7 @@ enum class Topic {
     mac_form,
     existing_file,
     stale_copies,
+    manual_settings,
 };
 
 struct Finding {
@@ -62,13 +65,21 @@ struct Finding {
 struct CheckSummary {
     std::size_t problems = 0;
     std::size_t notes = 0;
-    std::size_t rows = 0;  // data rows read from the CSV settings file
+    std::size_t rows = 0;    // data rows read from the CSV settings file
+    bool cancelled = false;  // the rows after `rows` were not read
 };
 
-// Reads the template and the CSV settings file as a run would, writes nothing, and hands every
-// finding to `found` as soon as it is made, in file order. Memory stays small for any number of
-// rows: one entry per distinct MAC. Files that cannot be read become problems too; only
-// failures outside the inputs (out of memory) throw.
-CheckSummary check_inputs(const CheckJob& job, const std::function<void(const Finding&)>& found);
+// The line a front end shows above the findings: "2 problems, 1 note in 120 rows", and so on.
+std::string summary_line(const CheckJob& job, const CheckSummary& summary);
+
+// Reads the template and the CSV settings file (or the manual settings) as a run would, writes
+// nothing, and hands every finding to `found` as soon as it is made, in file order; the manual
+// settings give every failed field check, every bad line of the MAC list among them. Memory
+// stays small for any number of rows: one entry per distinct MAC. Files that cannot be read
+// become problems too; only failures outside the inputs (out of memory) throw.
+// `row_read`, when given, is called after each CSV row with the number of rows read so far;
+// when it returns false the check stops there and the summary says it was cancelled.
+CheckSummary check_inputs(const CheckJob& job, const std::function<void(const Finding&)>& found,
+                          const std::function<bool(std::size_t)>& row_read = {});
 
 }  // namespace vn

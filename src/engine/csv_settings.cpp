@@ -40,7 +40,7 @@ std::size_t line_breaks_before(const std::string& text, std::size_t offset) {
 }  // namespace
 
 CsvSettingsReader::CsvSettingsReader(const fs::path& file)
-    : file_(file), buffer_(default_buffer_bytes) {
+    : file_(file), buffer_(default_buffer_bytes), chunk_bytes_(default_buffer_bytes) {
     std::error_code ec;
     if (fs::is_directory(file_, ec))
         throw Failure("cannot open " + quoted(file_) + ": it is a folder");
@@ -56,11 +56,13 @@ CsvSettingsReader::CsvSettingsReader(std::string_view bytes, const fs::path& nam
                                      std::size_t buffer_bytes)
     : file_(name),
       in_(std::make_unique<std::istringstream>(std::string(bytes), std::ios::binary)),
-      buffer_(std::max<std::size_t>(buffer_bytes, 1)) {
+      buffer_(std::max<std::size_t>(buffer_bytes, 1)),
+      chunk_bytes_(buffer_.size()) {
     read_header();
 }
 
 void CsvSettingsReader::read_header() {
+    choose_separator();
     // The first line is the header even when it is empty; an empty one names no column.
     if (read_record(npos) == Record::row)
         header_.assign(fields_.begin(),
@@ -109,7 +111,7 @@ std::string_view CsvSettingsReader::mac() const {
 bool CsvSettingsReader::fill() {
     if (at_end_) return false;
     errno = 0;
-    in_->read(buffer_.data(), static_cast<std::streamsize>(buffer_.size()));
+    in_->read(buffer_.data(), static_cast<std::streamsize>(chunk_bytes_));
     const std::streamsize got = in_->gcount();
     if (in_->bad())
         throw Failure("cannot read " + quoted(file_) + ": " + reason(errno, "read error"));
@@ -117,6 +119,58 @@ bool CsvSettingsReader::fill() {
     pos_ = 0;
     end_ = got > 0 ? static_cast<std::size_t>(got) : 0;
     return end_ > 0;
+}
+
+// Appends the next piece of the file behind what the buffer holds; false at the end.
+bool CsvSettingsReader::read_more() {
+    if (at_end_) return false;
+    if (buffer_.size() - end_ < chunk_bytes_) buffer_.resize(end_ + chunk_bytes_);
+    errno = 0;
+    in_->read(buffer_.data() + end_, static_cast<std::streamsize>(chunk_bytes_));
+    const std::streamsize got = in_->gcount();
+    if (in_->bad())
+        throw Failure("cannot read " + quoted(file_) + ": " + reason(errno, "read error"));
+    if (!*in_) at_end_ = true;
+    if (got > 0) end_ += static_cast<std::size_t>(got);
+    return got > 0;
+}
+
+// Drops a byte-order mark and looks at the header row before it is read: spreadsheet
+// programs in locales whose decimal mark is a comma export with ";" between the fields.
+// Only a header without a comma outside quotes switches, so every comma-separated file
+// reads as it always has. The header's bytes stay in the buffer for reading.
+void CsvSettingsReader::choose_separator() {
+    while (end_ < utf8_byte_order_mark.size() && read_more()) {
+    }
+    const std::string_view start(buffer_.data(), end_);
+    pos_ = start.size() - without_byte_order_mark(start).size();
+
+    // A quote opens a quoted field only at the start of a field, which either separator may
+    // begin; a doubled quote inside stays inside.
+    enum class State { field_start, unquoted, quoted, quote_in_quoted };
+    State state = State::field_start;
+    bool comma = false;
+    bool semicolon = false;
+    for (std::size_t i = pos_;; ++i) {
+        if (i == end_ && !read_more()) break;
+        const char c = buffer_[i];
+        if (state == State::quoted) {
+            if (c == '"') state = State::quote_in_quoted;
+            continue;
+        }
+        if ((state == State::quote_in_quoted || state == State::field_start) && c == '"') {
+            state = State::quoted;
+            continue;
+        }
+        if (c == '\n' || c == '\r') break;
+        if (c == ',' || c == ';') {
+            (c == ',' ? comma : semicolon) = true;
+            state = State::field_start;
+        } else {
+            state = State::unquoted;
+        }
+    }
+    if (semicolon && !comma) separator_ = ';';
 }
 
 int CsvSettingsReader::peek() {
@@ -152,7 +206,7 @@ CsvSettingsReader::Record CsvSettingsReader::read_record(std::size_t kept) {
         any_text_ = any_text_ || !field->empty();
         ++count;
         next = peek();
-        if (next == ',') {
+        if (next == separator_) {
             ++pos_;
             continue;
         }
@@ -199,11 +253,11 @@ void CsvSettingsReader::read_field(std::string& field) {
             ++line_number_;
         }
     }
-    // Unquoted text, or whatever follows a closing quote, up to the next comma or row end.
+    // Unquoted text, or whatever follows a closing quote, up to the next separator or row end.
     while (pos_ < end_ || fill()) {
         const char* data = buffer_.data();
         std::size_t stop = pos_;
-        while (stop < end_ && data[stop] != ',' && data[stop] != '\n' && data[stop] != '\r')
+        while (stop < end_ && data[stop] != separator_ && data[stop] != '\n' && data[stop] != '\r')
             high_bits |= static_cast<unsigned char>(data[stop++]);
         field.append(data + pos_, stop - pos_);
         pos_ = stop;
@@ -214,7 +268,8 @@ void CsvSettingsReader::read_field(std::string& field) {
     const std::size_t bad = first_invalid_utf8(field);
     if (bad != npos)
         throw Failure("the CSV settings file " + quoted(file_) + " is not valid UTF-8 (line " +
-                      std::to_string(start_line + line_breaks_before(field, bad)) + ")");
+                      std::to_string(start_line + line_breaks_before(field, bad)) + ")" +
+                      std::string(msg::save_as_utf8));
 }
 
 }  // namespace vn

@@ -12,19 +12,30 @@
 
 namespace vn {
 
+namespace msg {
+// Follows "... is not valid UTF-8 (line N)": how to get a file this program can read.
+inline constexpr std::string_view save_as_utf8 =
+    "; save it as \"CSV UTF-8\" (the plain \"CSV\" of spreadsheet programs on Windows is "
+    "written in the Windows code page)";
+}  // namespace msg
+
 // Reads a CSV settings file one row at a time, so memory does not grow with the file.
 //
 // UTF-8 text, comma-separated, fields optionally in double quotes with doubled quotes
-// inside; a quoted field may span lines; rows end at LF, CR LF or CR. The first line is the
-// header row even when it is empty. After it, completely empty lines are skipped and do
-// not count as rows, and so are rows whose every field is empty (a spreadsheet's leftover
-// lines of only commas): they hold no device. Column names are used
-// exactly as they stand (a byte-order mark stays part of the first name). A name that
-// occurs twice takes the field of its later column; fields beyond the header are ignored;
-// a row shorter than the header has empty text for its missing fields.
+// inside; a quoted field may span lines; rows end at LF, CR LF or CR. A UTF-8 byte-order
+// mark at the very start is dropped. A header row with no comma outside double quotes and
+// at least one semicolon there (the export of a spreadsheet set to a locale whose list
+// separator is ";") makes ";" the separator of the whole file, with the same quoting; every
+// other file is comma-separated. The first line is the header row even when it is empty.
+// After it, completely empty lines are skipped and do not count as rows, and so are rows
+// whose every field is empty (a spreadsheet's leftover lines of only separators): they hold
+// no device. Column names are used exactly as they stand. A name that occurs twice takes
+// the field of its later column; fields beyond the header are ignored; a row shorter than
+// the header has empty text for its missing fields.
 //
 // Failures (cannot open or read, invalid UTF-8, a quoted field that never closes) throw
-// Failure with the file, the physical line and what is wrong.
+// Failure with the file, the physical line and what is wrong; text that is not UTF-8 also
+// gets the fix (save the file as "CSV UTF-8").
 class CsvSettingsReader {
 public:
     explicit CsvSettingsReader(const std::filesystem::path& file);
@@ -40,6 +51,8 @@ public:
     const std::vector<std::string>& header() const { return header_; }
     // Position of the column named exactly "mac" (its later column when repeated), or npos.
     std::size_t mac_column() const { return mac_column_; }
+    // The separator the header row chose: ',' or ';'.
+    char separator() const { return separator_; }
 
     // Reads the next data row; false at the end of the file.
     bool next_row();
@@ -68,6 +81,8 @@ private:
     Record read_record(std::size_t kept);
     void read_field(std::string& field);
     bool fill();
+    bool read_more();
+    void choose_separator();
     int peek();
     void skip_line_break();
 
@@ -75,6 +90,7 @@ private:
     std::unique_ptr<std::istream> in_;  // the file, or the bytes given in memory
     // Our own read buffer, scanned in place: no per-character stream calls.
     std::vector<char> buffer_;
+    std::size_t chunk_bytes_;  // how much one read asks for
     std::size_t pos_ = 0;
     std::size_t end_ = 0;
     bool at_end_ = false;
@@ -82,6 +98,7 @@ private:
     std::vector<std::string> header_;
     std::vector<std::size_t> effective_;  // header position -> position of its later column
     std::size_t mac_column_ = npos;
+    char separator_ = ',';
     // Fields of the current row; the strings are reused from row to row.
     std::vector<std::string> fields_;
     std::size_t field_count_ = 0;

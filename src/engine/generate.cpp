@@ -36,7 +36,7 @@ std::size_t first_row_with_device(const std::filesystem::path& csv_file, std::st
     const std::string wanted = ascii_lower(mac);
     CsvSettingsReader csv(csv_file);
     while (csv.next_row())
-        if (ascii_lower(csv.mac()) == wanted) return csv.row_number();
+        if (ascii_lower(normalise_mac(csv.mac())) == wanted) return csv.row_number();
     return 0;
 }
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/files.h"
+#include "engine/manual_settings.h"
 #include "engine/report.h"
 #include "engine/txt_template.h"
 
@@ -30,17 +31,9 @@ struct Ver1CsvJob {
     AccountPair sign = AccountPair::none;  // the pair selected before this run
 };
 
-struct Ver1ManualJob {
+// The manual settings (the fields of the tab, as typed) and where the files go.
+struct Ver1ManualJob : ManualSettings {
     std::string template_path;
-    bool sequential = true;  // sequential MAC addresses, else the MAC list
-    std::string starting_address;
-    std::string units = "1";
-    bool step_by_2 = false;
-    std::string mac_list;  // plain text, one MAC per line
-    std::string sip_id_prefix;
-    std::string starting_sip_id;
-    std::string auth_id_prefix;
-    std::string starting_auth_id;
     OutputOptions output;
     AccountPair sign = AccountPair::none;  // the pair selected before; the template may change it
 };
@@ -72,7 +65,8 @@ std::string no_mac_message(std::size_t row);
 // The status-line error for a CSV row whose MAC names the device file of an earlier row: the
 // later row would silently replace the earlier row's file.
 std::string duplicate_mac_message(std::size_t earlier_row, std::size_t row, std::string_view mac);
-// The first row of the CSV settings file whose MAC names the same device file as `mac`, or 0.
+// The first row of the CSV settings file whose MAC (normalise_mac) names the same device file
+// as `mac`, or 0.
 // A run remembers MACs without their rows to keep its memory small; it reads the file again
 // for this once, when it stops.
 std::size_t first_row_with_device(const std::filesystem::path& csv_file, std::string_view mac);

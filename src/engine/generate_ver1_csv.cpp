@@ -35,22 +35,12 @@ Outcome run_ver1_csv(const Ver1CsvJob& job, Reporter& reporter) {
     CsvSettingsReader csv(csv_file);
     const std::vector<std::string>& header = csv.header();
 
-    // The header alone decides which columns are merged, so check and collect them once.
-    // Without a column "mac" no device file can be written at all, and the first data row
-    // says so; the names only matter for files that can be written.
+    // Every named column but "mac" is merged as a setting; nameless ones hold nothing.
     const bool has_mac = csv.mac_column() != CsvSettingsReader::npos;
     std::vector<std::size_t> merged;
     merged.reserve(header.size());
-    for (std::size_t column = 0; column < header.size(); ++column) {
-        if (header[column] == "mac" || header[column].empty()) continue;
-        if (has_mac && !is_xml_element_name(header[column])) {
-            reporter.error("The CSV column \"" + visible(header[column], Escapes::nul) +
-                           "\" is not a valid XML element name, so it cannot become a setting "
-                           "of the device files.");
-            return Outcome::stopped;
-        }
-        merged.push_back(column);
-    }
+    for (std::size_t column = 0; column < header.size(); ++column)
+        if (header[column] != "mac" && !header[column].empty()) merged.push_back(column);
 
     // The line each merged column sets, found on the first row (which appends the entries
     // new to the template); from then on values are escaped straight into their entries.
@@ -71,6 +61,17 @@ Outcome run_ver1_csv(const Ver1CsvJob& job, Reporter& reporter) {
             reporter.error(problem);
             return Outcome::stopped;
         }
+        // The names matter only once a device file is about to be written: a file without
+        // rows completes whatever its header says.
+        if (!layout) {
+            for (const std::size_t column : merged) {
+                if (is_xml_element_name(header[column])) continue;
+                reporter.error("The CSV column \"" + visible(header[column], Escapes::nul) +
+                               "\" is not a valid XML element name, so it cannot become a "
+                               "setting of the device files.");
+                return Outcome::stopped;
+            }
+        }
         for (std::size_t i = 0; i < merged.size(); ++i) {
             const std::string& key = header[merged[i]];
             const std::string_view field = csv.field(merged[i]);
@@ -87,7 +88,7 @@ Outcome run_ver1_csv(const Ver1CsvJob& job, Reporter& reporter) {
             append_xml_escaped(escaped, field);
             table->set_text(lines[i], escaped);
         }
-        const std::string mac(csv.mac());
+        const std::string mac = normalise_mac(csv.mac());
         if (mac.empty()) {
             reporter.error(no_mac_message(csv.row_number()));
             return Outcome::stopped;

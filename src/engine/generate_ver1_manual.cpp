@@ -8,17 +8,13 @@
 #include "engine/files.h"
 #include "engine/generate.h"
 #include "engine/mac.h"
+#include "engine/manual_settings.h"
 #include "engine/txt_template.h"
 #include "engine/ver1_document.h"
-#include "engine/xml_text.h"
 
 namespace vn {
 
 namespace {
-
-// The prefix fields as their errors name them.
-constexpr std::string_view sip_id_prefix_field = "SIP User ID Prefix";
-constexpr std::string_view auth_id_prefix_field = "SIP Authenticate ID Prefix";
 
 // One SIP account ID of the devices: a fixed prefix and a counter, or nothing at all.
 class AccountId {
@@ -54,15 +50,20 @@ AccountKeys account_keys(AccountPair sign) {
     }
 }
 
-// A field check as the window makes it: a refusal puts its message on the status line, an
-// acceptance clears the status line.
-bool check(bool accepted, std::string_view message, Reporter& reporter) {
-    if (accepted)
-        reporter.clear();
-    else
-        reporter.error(std::string(message));
-    return accepted;
-}
+// The field checks as the window makes them: a refusal puts its message on the status line
+// and ends the run, an acceptance clears the status line.
+class RunChecks : public ManualCheckListener {
+public:
+    explicit RunChecks(Reporter& reporter) : reporter_(reporter) {}
+    void accepted() override { reporter_.clear(); }
+    bool refused(const ManualProblem& problem) override {
+        reporter_.error(problem.message);
+        return false;
+    }
+
+private:
+    Reporter& reporter_;
+};
 
 // The device steps, the same for every device of a run.
 class DeviceWriter {
@@ -106,54 +107,22 @@ private:
     std::string buffer_;  // one allocation for the text of every device file
 };
 
-// The counter of a starting ID field: absent when the field is empty; nothing (after the
-// status-line error) when the field holds anything but digits.
-bool read_starting_id(const std::string& text, std::string_view message, Reporter& reporter,
-                      std::optional<DecimalCounter>& counter) {
-    if (text.empty()) return true;
-    if (!check(is_decimal_digits(text), message, reporter)) return false;
-    counter.emplace(text);
-    return true;
-}
-
-Outcome run_sequential(const Ver1ManualJob& job, DeviceWriter& devices, Reporter& reporter) {
-    if (!check(is_valid_mac(job.starting_address), msg::invalid_mac, reporter))
-        return Outcome::stopped;
-    const std::optional<unsigned> units = parse_units(job.units);
-    if (!check(units.has_value(), msg::invalid_units, reporter)) return Outcome::stopped;
-    const unsigned step = job.step_by_2 ? 2 : 1;
-
+Outcome write_devices(bool sequential, const ManualDevices& devices, DeviceWriter& writer,
+                      Reporter& reporter) {
+    if (!sequential) {
+        reporter.devices_expected(devices.macs.size());
+        for (const std::string& mac : devices.macs)
+            if (!writer.write(mac)) return Outcome::cancelled;
+        return Outcome::completed;
+    }
     // The first device keeps the case typed; its successors are lower case.
-    std::string mac = job.starting_address;
-    reporter.devices_expected(*units);
+    std::string mac = devices.first_mac;
+    reporter.devices_expected(devices.units);
     for (unsigned device = 1;; ++device) {
-        if (!devices.write(mac)) return Outcome::cancelled;
-        if (device == *units) break;
-        mac = mac_successor(mac, step);
+        if (!writer.write(mac)) return Outcome::cancelled;
+        if (device == devices.units) break;
+        mac = mac_successor(mac, devices.step);
     }
-    return Outcome::completed;
-}
-
-Outcome run_listing(const Ver1ManualJob& job, DeviceWriter& devices, Reporter& reporter) {
-    if (job.mac_list.empty()) {
-        reporter.error(std::string(msg::empty_mac_list));
-        return Outcome::stopped;
-    }
-    // Every line is checked before the first device file is written.
-    std::vector<std::string> macs;
-    DeviceMacs seen;  // entries equal but for case would write one device file
-    for (const std::string& line : split_mac_list(job.mac_list)) {
-        std::string mac = trim_white_space(line);
-        if (!check(is_valid_mac(mac), msg::invalid_mac, reporter)) return Outcome::stopped;
-        if (seen.insert(mac, 0)) {
-            reporter.error(mac + std::string(msg::duplicated_mac_suffix));
-            return Outcome::stopped;
-        }
-        macs.push_back(std::move(mac));
-    }
-    reporter.devices_expected(macs.size());
-    for (const std::string& mac : macs)
-        if (!devices.write(mac)) return Outcome::cancelled;
     return Outcome::completed;
 }
 
@@ -170,38 +139,14 @@ Outcome run_ver1_manual(const Ver1ManualJob& job, Reporter& reporter) {
         return Outcome::stopped;
     }
 
-    std::optional<DecimalCounter> user_counter;
-    if (!read_starting_id(job.starting_sip_id, msg::invalid_starting_sip_id, reporter,
-                          user_counter))
-        return Outcome::stopped;
-    std::optional<DecimalCounter> auth_counter;
-    if (!read_starting_id(job.starting_auth_id, msg::invalid_starting_auth_id, reporter,
-                          auth_counter))
-        return Outcome::stopped;
+    RunChecks checks(reporter);
+    std::optional<ManualDevices> devices = check_manual_settings(job, checks);
+    if (!devices) return Outcome::stopped;
 
-    // A prefix of spaces only is a prefix too.
-    if (!job.sip_id_prefix.empty() && job.starting_sip_id.empty()) {
-        reporter.error(std::string(msg::sip_prefix_without_start));
-        return Outcome::stopped;
-    }
-    if (!job.auth_id_prefix.empty() && job.starting_auth_id.empty()) {
-        reporter.error(std::string(msg::auth_prefix_without_start));
-        return Outcome::stopped;
-    }
-    // The prefixes go into every device file as typed.
-    for (const auto& [prefix, name] : {std::pair{&job.sip_id_prefix, sip_id_prefix_field},
-                                       std::pair{&job.auth_id_prefix, auth_id_prefix_field}}) {
-        if (const std::string problem = xml_text_problem(*prefix); !problem.empty()) {
-            reporter.error("The " + std::string(name) + " " + problem + ".");
-            return Outcome::stopped;
-        }
-    }
-
-    DeviceWriter devices(
-        *table, account_keys(read.sign), AccountId(job.sip_id_prefix, std::move(user_counter)),
-        AccountId(job.auth_id_prefix, std::move(auth_counter)), job.output, reporter);
-    const Outcome outcome = job.sequential ? run_sequential(job, devices, reporter)
-                                           : run_listing(job, devices, reporter);
+    DeviceWriter writer(
+        *table, account_keys(read.sign), AccountId(job.sip_id_prefix, std::move(devices->user_id)),
+        AccountId(job.auth_id_prefix, std::move(devices->auth_id)), job.output, reporter);
+    const Outcome outcome = write_devices(job.sequential, *devices, writer, reporter);
     if (outcome == Outcome::completed) return finish_run(job.output, reporter);
     return outcome;
 }

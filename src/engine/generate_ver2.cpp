@@ -63,19 +63,21 @@ Outcome run_ver2(const Ver2Job& job, Reporter& reporter) {
         }
         document.start_row();
         std::string mac;
+        std::string typed;  // the MAC as written, in the form normalise_mac gives
         try {
             for (std::size_t column = 0; column < header.size(); ++column) {
                 const std::string_view field = csv.field(column);
                 if (header[column].empty()) continue;  // all empty, as checked above
                 if (header[column] == "mac") {
+                    typed = normalise_mac(field);
                     // A NUL would cut the file name short: refused like a slash, before the
                     // document (which cannot hold it either) sees it.
-                    if (field.find('\0') != std::string_view::npos) {
-                        reporter.error(mac_file_name_problem(field));
+                    if (typed.find('\0') != std::string::npos) {
+                        reporter.error(mac_file_name_problem(typed));
                         return Outcome::stopped;
                     }
-                    mac = ascii_upper(field);
-                    document.set_mac(field);
+                    mac = ascii_upper(typed);
+                    document.set_mac(typed);
                 } else {
                     document.set_item(header[column], field);
                 }
@@ -96,7 +98,7 @@ Outcome run_ver2(const Ver2Job& job, Reporter& reporter) {
         }
         if (devices.insert(mac, csv.row_number())) {
             reporter.error(duplicate_mac_message(first_row_with_device(csv_file, mac),
-                                                 csv.row_number(), csv.mac()));
+                                                 csv.row_number(), typed));
             return Outcome::stopped;
         }
         document.reindent();

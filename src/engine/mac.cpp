@@ -137,6 +137,28 @@ bool is_valid_mac(std::string_view text) {
     return text.size() == 12 && std::all_of(text.begin(), text.end(), is_hex_digit);
 }
 
+std::string mac_digits(std::string_view text) {
+    // Groups of `size` digits, `count` of them, with `separator` between each two.
+    const auto grouped = [text](std::size_t size, std::size_t count, char separator) {
+        if (text.size() != size * count + count - 1) return false;
+        for (std::size_t i = 0; i < text.size(); ++i) {
+            const bool at_separator = (i + 1) % (size + 1) == 0;
+            if (at_separator ? text[i] != separator : !is_hex_digit(text[i])) return false;
+        }
+        return true;
+    };
+    if (!grouped(2, 6, ':') && !grouped(2, 6, '-') && !grouped(4, 3, '.')) return std::string(text);
+    std::string digits;
+    digits.reserve(12);
+    for (const char c : text)
+        if (is_hex_digit(c)) digits += c;
+    return digits;
+}
+
+std::string normalise_mac(std::string_view text) {
+    return mac_digits(trim_white_space(text));
+}
+
 std::string mac_file_name_problem(std::string_view mac) {
     const bool bad = mac.find_first_of(std::string_view("/\\\0", 3)) != std::string_view::npos;
     if (!bad) return {};
@@ -146,11 +168,6 @@ std::string mac_file_name_problem(std::string_view mac) {
 
 std::string mac_form_note(std::string_view mac) {
     const std::string text = "MAC \"" + visible(mac) + "\"";
-    const std::string trimmed = trim_white_space(mac);
-    if (trimmed != mac && is_valid_mac(trimmed))
-        return text +
-               " has white space around it, which becomes part of the file name; "
-               "remove it";
     if (std::all_of(mac.begin(), mac.end(), is_hex_digit)) {
         const std::string length =
             text + " has " + std::to_string(mac.size()) + " characters, not 12";
@@ -165,8 +182,8 @@ std::string mac_form_note(std::string_view mac) {
                "text and type the 12 hexadecimal digits again";
     if (mac.find_first_of(":-.") != std::string_view::npos)
         return text +
-               " is not 12 hexadecimal digits; write it without separators, such as "
-               "0a1b2c000001";
+               " is not 12 hexadecimal digits; write it as 0a1b2c000001, 0a:1b:2c:00:00:01, "
+               "0a-1b-2c-00-00-01 or 0a1b.2c00.0001";
     return text + " is not 12 hexadecimal digits (0-9, a-f, A-F)";
 }
 

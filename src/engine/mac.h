@@ -33,12 +33,20 @@ inline constexpr std::string_view duplicated_mac_suffix =
 
 // Exactly 12 characters, each 0-9, a-f or A-F.
 bool is_valid_mac(std::string_view text);
+// The 12 hexadecimal digits of a MAC written the way device labels and network tools write
+// it: 00:1A:2B:3C:4D:5E, 00-1a-2b-3c-4d-5e (one separator throughout) or 001a.2b3c.4d5e, in
+// the letter case typed. Any other text is returned as it stands.
+std::string mac_digits(std::string_view text);
+// A MAC as a CSV settings file or a line of the MAC list gives it, made into the MAC text
+// that names the device file and fills its mac element: white space around it dropped
+// (trim_white_space), then mac_digits. Every run and the check use this one form.
+std::string normalise_mac(std::string_view text);
 // The status-line error for a MAC that cannot name a device file (a slash, a backslash or
 // a NUL would put the file elsewhere or cut its name short), or empty text when it can.
 std::string mac_file_name_problem(std::string_view mac);
-// How a MAC from a CSV settings file that is not 12 hexadecimal digits is written wrong,
-// with the fix, as the check notes it (white space around it, dropped leading zeros, a
-// spreadsheet's number form, separators).
+// How a MAC from a CSV settings file, after normalise_mac, that is not 12 hexadecimal
+// digits is written wrong, with the fix, as the check notes it (dropped leading zeros, a
+// spreadsheet's number form, separators that make no written form).
 std::string mac_form_note(std::string_view mac);
 // One or more ASCII digits whose value is 1 to 99999 (leading zeros allowed); the value.
 std::optional<unsigned> parse_units(std::string_view text);

@@ -6,11 +6,11 @@
 
 namespace vn {
 
-namespace {
-
-constexpr std::string_view byte_order_mark = "\xEF\xBB\xBF";
-
-}  // namespace
+std::string_view without_byte_order_mark(std::string_view text) {
+    if (text.substr(0, utf8_byte_order_mark.size()) == utf8_byte_order_mark)
+        text.remove_prefix(utf8_byte_order_mark.size());
+    return text;
+}
 
 long next_code_point(std::string_view text, std::size_t& pos) {
     const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
@@ -93,9 +93,9 @@ std::string visible(std::string_view text, Escapes escapes) {
                 out += "\\0";
             else
                 out += c;
-        } else if (text.compare(i, byte_order_mark.size(), byte_order_mark) == 0) {
+        } else if (text.compare(i, utf8_byte_order_mark.size(), utf8_byte_order_mark) == 0) {
             out += "\\uFEFF";
-            i += byte_order_mark.size() - 1;
+            i += utf8_byte_order_mark.size() - 1;
         } else if (byte == 0) {
             out += "\\0";
         } else if (byte < 0x20 || byte == 0x7F) {

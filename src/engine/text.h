@@ -7,6 +7,12 @@
 
 namespace vn {
 
+// The UTF-8 byte-order mark, which editors and spreadsheet programs put before a file's text.
+inline constexpr std::string_view utf8_byte_order_mark = "\xEF\xBB\xBF";
+
+// The text without the byte-order mark at its very start, if it has one.
+std::string_view without_byte_order_mark(std::string_view text);
+
 // The code point of the UTF-8 sequence that starts at `pos`, with `pos` moved past it; or -1,
 // with `pos` unchanged, when no valid sequence starts there (overlongs, surrogates, code
 // points above U+10FFFF and cut-off sequences are invalid). `pos` must be inside the text.

@@ -229,7 +229,8 @@ TxtTemplate read_txt_template(std::string_view bytes, AccountPair sign, Reporter
     std::vector<Occurrences> occurrences;  // in the order the names are first met
     std::unordered_map<std::string, std::size_t> occurrence_index;
 
-    LineSplitter lines(bytes);
+    // An editor's byte-order mark would otherwise start the first line and hide its P name.
+    LineSplitter lines(without_byte_order_mark(bytes));
     std::string_view raw;
     std::size_t line_number = 0;
     while (lines.next(raw)) {

@@ -94,7 +94,8 @@ struct TxtTemplate {
 TxtTemplate prepare_txt(const std::filesystem::path& template_file, AccountPair sign,
                         Reporter& reporter);
 
-// The reading itself, on the template's bytes, for tests and fuzzing.
+// The reading itself, on the template's bytes, for tests and fuzzing. A UTF-8 byte-order mark
+// at the very start is dropped.
 TxtTemplate read_txt_template(std::string_view bytes, AccountPair sign, Reporter& reporter);
 
 }  // namespace vn

@@ -1,8 +1,6 @@
 // Ver 1 device files: putting one setting into the table and writing the fixed layout.
 #include "engine/ver1_document.h"
 
-#include <libxml/tree.h>
-
 #include <algorithm>
 
 #include "engine/files.h"
@@ -11,9 +9,35 @@
 
 namespace vn {
 
-bool is_xml_element_name(const std::string& name) {
-    if (name.empty() || name.find('\0') != std::string::npos) return false;
-    return xmlValidateName(reinterpret_cast<const xmlChar*>(name.c_str()), 0) == 0;
+namespace {
+
+// NameStartChar of XML 1.0 (fifth edition), without the colon.
+bool is_name_start_char(long c) {
+    return (c >= 'A' && c <= 'Z') || c == '_' || (c >= 'a' && c <= 'z') ||
+           (c >= 0xC0 && c <= 0xD6) || (c >= 0xD8 && c <= 0xF6) || (c >= 0xF8 && c <= 0x2FF) ||
+           (c >= 0x370 && c <= 0x37D) || (c >= 0x37F && c <= 0x1FFF) ||
+           (c >= 0x200C && c <= 0x200D) || (c >= 0x2070 && c <= 0x218F) ||
+           (c >= 0x2C00 && c <= 0x2FEF) || (c >= 0x3001 && c <= 0xD7FF) ||
+           (c >= 0xF900 && c <= 0xFDCF) || (c >= 0xFDF0 && c <= 0xFFFD) ||
+           (c >= 0x10000 && c <= 0xEFFFF);
+}
+
+// NameChar of XML 1.0 (fifth edition), without the colon.
+bool is_name_char(long c) {
+    return is_name_start_char(c) || c == '-' || c == '.' || (c >= '0' && c <= '9') || c == 0xB7 ||
+           (c >= 0x300 && c <= 0x36F) || (c >= 0x203F && c <= 0x2040);
+}
+
+}  // namespace
+
+bool is_xml_element_name(std::string_view name) {
+    if (name.empty()) return false;
+    for (std::size_t pos = 0; pos < name.size();) {
+        const bool first = pos == 0;
+        const long c = next_code_point(name, pos);
+        if (c < 0 || !(first ? is_name_start_char(c) : is_name_char(c))) return false;
+    }
+    return true;
 }
 
 namespace {

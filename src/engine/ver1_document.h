@@ -42,8 +42,9 @@ std::string csv_value_error(std::size_t row, std::string_view column, const std:
 std::string ver1_template_error(const PValues& table, std::string_view header);
 
 // Every CSV column but "mac" becomes an element of a Ver 1 device file, so its name must be
-// one an XML reader accepts.
-bool is_xml_element_name(const std::string& name);
+// one an XML reader accepts: a Name of XML 1.0 (fifth edition) over the UTF-8 text, without a
+// colon, which would make a namespace prefix that no device file declares.
+bool is_xml_element_name(std::string_view name);
 
 // The text of the device files of a run that changes the same entries of the table for every
 // device: everything around those entries is made once, and each device's text is that with

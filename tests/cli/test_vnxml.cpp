@@ -555,7 +555,10 @@ TEST_F(VnxmlTest, ExitStatusAndMessageForEachFailureClass) {
          {"ver1", "--template", t1, "--csv", path("latin1.csv"), "--output", out},
          {},
          3,
-         "Error: the CSV settings file '" + path("latin1.csv") + "' is not valid UTF-8 (line 2)\n",
+         "Error: the CSV settings file '" + path("latin1.csv") +
+             "' is not valid UTF-8 (line 2); save it as \"CSV UTF-8\" (the "
+             "plain \"CSV\" of spreadsheet programs on Windows is written in the Windows code "
+             "page)\n",
          ""},
         {"a file in the way of the encrypted folder",
          {"ver1", "--template", t1, "--csv", csv1, "--output", path("blocked"), "--encrypt"},
@@ -635,7 +638,7 @@ TEST_F(VnxmlTest, QuietSuccessPrintsNothing) {
 
 TEST_F(VnxmlTest, CheckListsEveryProblemOfOneCsvInOneRun) {
     const std::string t1 = examples + "/template_ver1.txt";
-    // A byte-order mark before "mac": noted, and the MACs behind it are checked all the same.
+    // A byte-order mark before "mac" is dropped, as for a run.
     write_bytes(dir / "many.csv",
                 "\xEF\xBB\xBFmac,P35\n"
                 "0a1b2c000001,1\n"
@@ -647,12 +650,6 @@ TEST_F(VnxmlTest, CheckListsEveryProblemOfOneCsvInOneRun) {
     EXPECT_EQ(many.status, 1);
     EXPECT_EQ(many.err, "");
     EXPECT_EQ(many.out,
-              "Note: the first column name \"mac\" begins with a byte-order mark, which becomes "
-              "part of the name (so the column \"mac\" is not found); save the CSV as UTF-8 "
-              "without BOM\n"
-              "Error: the CSV settings file has no column named exactly \"mac\", so row 2 and "
-              "every later row have no MAC address; its first column is \"mac\" behind a "
-              "byte-order mark, and its MACs are checked as if the mark were gone\n"
               "Error: row 3: the MAC is empty; every device needs its MAC address\n"
               "Error: row 4: MAC \"0A1B2C000001\" writes the same device file "
               "cfg0a1b2c000001.xml as row 2; the later row would replace the earlier row's "
@@ -661,7 +658,7 @@ TEST_F(VnxmlTest, CheckListsEveryProblemOfOneCsvInOneRun) {
               "holds a slash, a backslash or a NUL character.\n"
               "Note: row 6: MAC \"a1b2c000005\" has 11 characters, not 12; a spreadsheet may "
               "have dropped a leading zero — format the column as text\n"
-              "4 problems, 2 notes in 5 rows\n");
+              "3 problems, 1 note in 5 rows\n");
 
     // --quiet keeps the problems only.
     const Result quiet =
@@ -673,13 +670,8 @@ TEST_F(VnxmlTest, CheckListsEveryProblemOfOneCsvInOneRun) {
     write_bytes(dir / "semicolons.csv", "mac;P35\n0a1b2c000001;1\n");
     const Result semicolons =
         run_vnxml({"check", "--template", t1, "--csv", path("semicolons.csv")});
-    EXPECT_EQ(semicolons.status, 1);
-    EXPECT_EQ(semicolons.out.rfind("Note: the header is one column holding semicolons "
-                                   "(\"mac;P35\"), as a semicolon-separated export gives; save "
-                                   "the CSV as comma-separated\n",
-                                   0),
-              0u)
-        << semicolons.out;
+    EXPECT_EQ(semicolons.status, 0);
+    EXPECT_EQ(semicolons.out, "0 problems, 0 notes in 1 row\n");
 }
 
 TEST_F(VnxmlTest, CheckNamesTheTemplateLineAndTheHeaderThatACommentCannotHold) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/check.h"
+#include "engine/csv_settings.h"
 #include "engine/files.h"
 #include "engine/generate.h"
 #include "engine/report.h"
@@ -107,34 +108,11 @@ TEST_F(CheckTest, HeaderNotesSayHowToFixTheFile) {
         std::string csv;
         Lines expected;
     } cases[] = {
-        {"byte-order mark before mac: the MACs are still checked",
+        {"a byte-order mark and semicolons: read like the same file saved plainly",
          TemplateKind::ver1,
-         "\xEF\xBB\xBFmac,P35\n0a1b2c000001,1\n0A1B2C000001,2\n",
-         {"Note: the first column name \"mac\" begins with a byte-order mark, which becomes part "
-          "of the name (so the column \"mac\" is not found); save the CSV as UTF-8 without BOM",
-          "Error: the CSV settings file has no column named exactly \"mac\", so row 2 and every "
-          "later row have no MAC address; its first column is \"mac\" behind a byte-order mark, "
-          "and its MACs are checked as if the mark were gone",
-          "Error: row 3: MAC \"0A1B2C000001\" writes the same device file cfg0a1b2c000001.xml "
+         "\xEF\xBB\xBFmac;P35\r\n0a1b2c000001;1\r\n0A1B2C000001;2\r\n",
+         {"Error: row 3: MAC \"0A1B2C000001\" writes the same device file cfg0a1b2c000001.xml "
           "as row 2; the later row would replace the earlier row's file"}},
-        {"byte-order mark before another name",
-         TemplateKind::ver2,
-         "\xEF\xBB\xBF"
-         "alias_a,mac\n5,0a1b2c000001\n",
-         {"Note: the first column name \"alias_a\" begins with a byte-order mark, which becomes "
-          "part of the name (so \"alias_a\" is not the name the column seems to have); save the "
-          "CSV as UTF-8 without BOM",
-          "Note: column \"\\uFEFFalias_a\" is not in the template; it will be appended to every "
-          "device file"}},
-        {"semicolon-separated export",
-         TemplateKind::ver2,
-         "mac;alias_a\n0a1b2c000001;5\n",
-         {"Note: the header is one column holding semicolons (\"mac;alias_a\"), as a "
-          "semicolon-separated export gives; save the CSV as comma-separated",
-          "Note: column \"mac;alias_a\" is not in the template; it will be appended to every "
-          "device file",
-          "Error: the CSV settings file has no column named exactly \"mac\", so row 2 and every "
-          "later row have no MAC address"}},
         {"column names a Ver 1 device file cannot hold",
          TemplateKind::ver1,
          "mac,P 35,,P36\n0a1b2c000001,1,2,3\n",
@@ -175,10 +153,12 @@ TEST_F(CheckTest, MacsThatAreNotTwelveHexDigitsGetANoteWithTheFix) {
          "has 10 characters, not 12; a spreadsheet may have dropped leading zeros — format the "
          "column as text"},
         {"0a1b2c0000011", "has 13 characters, not 12"},
-        {" 0a1b2c000001",
-         "has white space around it, which becomes part of the file name; remove it"},
-        {"0a:1b:2c:00:00:01",
-         "is not 12 hexadecimal digits; write it without separators, such as 0a1b2c000001"},
+        // White space around it and the written forms give the 12 digits.
+        {" 0a1b2c000001\t", ""},
+        {"0a:1b:2c:00:00:01", ""},
+        {"0a:1b:2c:00:00:1",
+         "is not 12 hexadecimal digits; write it as 0a1b2c000001, 0a:1b:2c:00:00:01, "
+         "0a-1b-2c-00-00-01 or 0a1b.2c00.0001"},
         {"1E+11",
          "looks like a number a spreadsheet rewrote; format the column as text and type the 12 "
          "hexadecimal digits again"},
@@ -222,7 +202,8 @@ TEST_F(CheckTest, UnreadableCsvIsAProblemAndEndsTheRows) {
     EXPECT_EQ(findings(TemplateKind::ver1, "mac,P35\n,1\n0a1b2c000002,\xFF\n,3\n"),
               (Lines{"Error: row 2: the MAC is empty; every device needs its MAC address",
                      "Error: the CSV settings file " + quoted(dir / "settings.csv") +
-                         " is not valid UTF-8 (line 3); the rows after it were not checked"}));
+                         " is not valid UTF-8 (line 3)" + std::string(msg::save_as_utf8) +
+                         "; the rows after it were not checked"}));
 
     CheckJob missing = job(TemplateKind::ver1, "");
     missing.csv_path = (dir / "missing.csv").string();

@@ -97,11 +97,46 @@ const std::vector<ReadCase> read_cases = {
      {"P1", "mac", "P1", "mac"},
      3,
      {{2, {"c", "d", "c", "d"}, "d"}}},
-    {"a byte-order mark stays in the first name",
-     bom + "mac,P1\nA,1\n",
+    {"a byte-order mark at the start is dropped",
+     bom + "mac,P1\r\nA,1\r\n",
+     {"mac", "P1"},
+     0,
+     {{2, {"A", "1"}, "A"}}},
+    {"only the first byte-order mark is dropped, and one elsewhere stays",
+     bom + bom + "mac,P1\nA," + bom + "\n",
      {bom + "mac", "P1"},
      none,
-     {{2, {"A", "1"}, ""}}},
+     {{2, {"A", bom}, ""}}},
+    {"a byte-order mark before a quoted first name",
+     bom + "\"mac\";P1\nA;1\n",
+     {"mac", "P1"},
+     0,
+     {{2, {"A", "1"}, "A"}}},
+    {"a header of semicolons makes the whole file semicolon-separated, leftovers skipped",
+     "mac;P1;P2\r\n\"a;b\";\"x,y\";\"q\"\"r\"\r\nB;1,5;\"m\nn\"\r\n;\r\n",
+     {"mac", "P1", "P2"},
+     0,
+     {{2, {"a;b", "x,y", "q\"r"}, "a;b"}, {3, {"B", "1,5", "m\nn"}, "B"}}},
+    {"a comma in the header keeps commas, semicolons and all",
+     "mac,P1;P2\nA,1;2\n",
+     {"mac", "P1;P2"},
+     0,
+     {{2, {"A", "1;2"}, "A"}}},
+    {"a semicolon inside quotes does not count",
+     "\"mac;P1\"\nA;1\n",
+     {"mac;P1"},
+     none,
+     {{2, {"A;1"}, ""}}},
+    {"a comma inside quotes does not count",
+     "\"P,1\";\"a\"\",b\";mac\n1;2;3\n",
+     {"P,1", "a\",b", "mac"},
+     2,
+     {{2, {"1", "2", "3"}, "3"}}},
+    {"a quoted header name spanning lines",
+     "mac;\"P\n1\"\nA;1\n",
+     {"mac", "P\n1"},
+     0,
+     {{2, {"A", "1"}, "A"}}},
     {"a short row has empty missing fields",
      "mac,P1,P2\nA\nB,2\n",
      {"mac", "P1", "P2"},
@@ -125,28 +160,43 @@ const std::vector<ReadCase> read_cases = {
      {{2, {"A", "\xC3\xA9\xE2\x82\xAC\xF0\x9F\x93\x9E"}, "A"}}},
 };
 
+void expect_read(CsvSettingsReader& reader, const ReadCase& c) {
+    EXPECT_EQ(reader.header(), c.header);
+    EXPECT_EQ(reader.mac_column(), c.mac_column);
+    for (const ExpectedRow& expected : c.rows) {
+        ASSERT_TRUE(reader.next_row());
+        EXPECT_EQ(reader.row_number(), expected.row_number);
+        std::vector<std::string> fields;
+        for (std::size_t i = 0; i < reader.header().size(); ++i)
+            fields.emplace_back(reader.field(i));
+        EXPECT_EQ(fields, expected.fields);
+        EXPECT_EQ(reader.mac(), expected.mac);
+        EXPECT_EQ(reader.field(reader.header().size()), "");
+    }
+    EXPECT_FALSE(reader.next_row());
+    EXPECT_FALSE(reader.next_row());
+}
+
 TEST(CsvSettingsReader, ReadsHeaderAndRows) {
     for (const ReadCase& c : read_cases) {
         SCOPED_TRACE(c.name);
         TempDir dir;
         const auto file = dir / "settings.csv";
         write_bytes(file, c.text);
-
         CsvSettingsReader reader(file);
-        EXPECT_EQ(reader.header(), c.header);
-        EXPECT_EQ(reader.mac_column(), c.mac_column);
-        for (const ExpectedRow& expected : c.rows) {
-            ASSERT_TRUE(reader.next_row());
-            EXPECT_EQ(reader.row_number(), expected.row_number);
-            std::vector<std::string> fields;
-            for (std::size_t i = 0; i < reader.header().size(); ++i)
-                fields.emplace_back(reader.field(i));
-            EXPECT_EQ(fields, expected.fields);
-            EXPECT_EQ(reader.mac(), expected.mac);
-            EXPECT_EQ(reader.field(reader.header().size()), "");
+        expect_read(reader, c);
+    }
+}
+
+// The byte-order mark and the separator are found before the header is read, in as many
+// pieces as it takes; the smallest pieces put an edge inside the mark and every quote.
+TEST(CsvSettingsReader, ReadsTheSameInPiecesOfAnySize) {
+    for (const ReadCase& c : read_cases) {
+        for (const std::size_t piece : {1, 2, 3, 5}) {
+            SCOPED_TRACE(std::string(c.name) + ", pieces of " + std::to_string(piece));
+            CsvSettingsReader reader(c.text, "settings.csv", piece);
+            expect_read(reader, c);
         }
-        EXPECT_FALSE(reader.next_row());
-        EXPECT_FALSE(reader.next_row());
     }
 }
 
@@ -226,17 +276,19 @@ struct FailureCase {
     std::string message;    // after the quoted file name
 };
 
+const std::string fix(msg::save_as_utf8);
+
 const std::vector<FailureCase> failure_cases = {
-    {"invalid UTF-8 in the header", "mac,\xFF\n", 0, " is not valid UTF-8 (line 1)"},
+    {"invalid UTF-8 in the header", "mac,\xFF\n", 0, " is not valid UTF-8 (line 1)" + fix},
     {"invalid UTF-8 counts physical lines", "mac\nA\n\n\"B\r\nC\rD\xC3\",1\n", 1,
-     " is not valid UTF-8 (line 6)"},
+     " is not valid UTF-8 (line 6)" + fix},
     {"lines inside earlier quoted fields are counted", "mac,P1\n\"A\r\nB\rC\",\"\n\"\nD\xFF\n", 1,
-     " is not valid UTF-8 (line 6)"},
-    {"an overlong encoding", "mac\n\xC0\xAF\n", 0, " is not valid UTF-8 (line 2)"},
-    {"a surrogate", "mac\nA\n\xED\xA0\x80\n", 1, " is not valid UTF-8 (line 3)"},
-    {"above U+10FFFF", "mac\n\xF4\x90\x80\x80\n", 0, " is not valid UTF-8 (line 2)"},
-    {"a sequence cut by a comma", "mac,P1\n\xE2\x82,x\n", 0, " is not valid UTF-8 (line 2)"},
-    {"invalid UTF-8 in an ignored field", "mac\nA,\x80\n", 0, " is not valid UTF-8 (line 2)"},
+     " is not valid UTF-8 (line 6)" + fix},
+    {"an overlong encoding", "mac\n\xC0\xAF\n", 0, " is not valid UTF-8 (line 2)" + fix},
+    {"a surrogate", "mac\nA\n\xED\xA0\x80\n", 1, " is not valid UTF-8 (line 3)" + fix},
+    {"above U+10FFFF", "mac\n\xF4\x90\x80\x80\n", 0, " is not valid UTF-8 (line 2)" + fix},
+    {"a sequence cut by a comma", "mac,P1\n\xE2\x82,x\n", 0, " is not valid UTF-8 (line 2)" + fix},
+    {"invalid UTF-8 in an ignored field", "mac\nA,\x80\n", 0, " is not valid UTF-8 (line 2)" + fix},
     {"an unclosed quote in a row", "mac\nA\n\"B\nC\n", 1,
      " ends inside a quoted field that begins on line 3"},
     {"an unclosed quote after a row spanning lines", "mac\n\"A\nB\"\n\"C\n", 1,

@@ -1,7 +1,8 @@
 // Faults during a run and bad input files: a disk that fills up, an output folder that turns
 // read-only or vanishes between two devices, templates and CSV settings files that are
-// folders, empty or unreadable. Each ends with a message a person can act on, and every file
-// on disk is either complete or as it was before the run.
+// folders, empty or unreadable; CSV settings files as spreadsheet programs save them. Each ends
+// with a message a person can act on, and every file on disk is either complete or as it was before
+// the run.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -479,6 +480,68 @@ TEST(BadInputFile, HasNoReadPermission) {
     });
 }
 
+// CSV settings files as a spreadsheet program saves one sheet (tests/fixtures/spreadsheet):
+// each gives the device files of the plain UTF-8 export with commas, or says how to save it so.
+struct ExportCase {
+    const char* name;
+    const char* file;
+    bool readable;  // false: not UTF-8
+};
+
+const ExportCase export_cases[] = {
+    {"UTF-8 with a byte-order mark and CR LF", "utf8_bom_crlf.csv", true},
+    {"UTF-8 with every text cell quoted", "utf8_quoted.csv", true},
+    {"semicolons, quoted only where needed", "semicolon.csv", true},
+    {"semicolons, every text cell quoted", "semicolon_quoted.csv", true},
+    {"Windows code page 1252", "cp1252.csv", false},
+};
+
+// The device files a run writes from one CSV settings file: name and bytes of each.
+std::vector<std::pair<std::string, std::string>> devices_from(bool ver1, const fs::path& csv) {
+    TempDir out;
+    RecordingReporter reporter;
+    const std::string examples = VN_EXAMPLES;
+    OutputOptions output;
+    output.output_folder = out.str();
+    const Outcome outcome =
+        ver1 ? run_ver1_csv({examples + "/template_ver1.txt", csv.string(), output}, reporter)
+             : run_ver2({examples + "/template_ver2.xml", csv.string(), output}, reporter);
+    EXPECT_EQ(outcome, Outcome::completed);
+    std::vector<std::pair<std::string, std::string>> devices;
+    for (const std::string& name : list_folder(out.path()))
+        devices.emplace_back(name, read_bytes(out / name));
+    return devices;
+}
+
+TEST(SpreadsheetExport, EachGivesTheDeviceFilesOfThePlainExportOrSaysHowToSaveIt) {
+    const fs::path sheets = fs::path(VN_FIXTURES) / "spreadsheet";
+    for (const bool ver1 : {true, false}) {
+        const auto plain = devices_from(ver1, sheets / "utf8.csv");
+        // The sheet's MACs as written: with colons, with a space after it, with hyphens.
+        ASSERT_EQ(plain.size(), 3u);
+        EXPECT_EQ(plain[0].first, "cfg001a2b3c4d01.xml");
+        EXPECT_EQ(plain[1].first, "cfg0a1b2c000002.xml");
+        EXPECT_EQ(plain[2].first, "cfg0a1b2c000003.xml");
+        for (const ExportCase& c : export_cases) {
+            SCOPED_TRACE(std::string(ver1 ? "ver1, " : "ver2, ") + c.name);
+            if (c.readable) {
+                EXPECT_EQ(devices_from(ver1, sheets / c.file), plain);
+                continue;
+            }
+            try {
+                devices_from(ver1, sheets / c.file);
+                ADD_FAILURE() << "no failure";
+            } catch (const Failure& failure) {
+                EXPECT_EQ(std::string(failure.what()),
+                          "the CSV settings file " + quoted(sheets / c.file) +
+                              " is not valid UTF-8 (line 2); save it as \"CSV UTF-8\" (the "
+                              "plain \"CSV\" of spreadsheet programs on Windows is written in "
+                              "the Windows code page)");
+            }
+        }
+    }
+}
+
 // docs/bad-input.md has one row for each case of these tests, and no other rows for them.
 TEST(BadInputDoc, HasARowForEveryCase) {
     std::vector<std::string> cases;
@@ -490,8 +553,14 @@ TEST(BadInputDoc, HasARowForEveryCase) {
                         std::string(fault.name));
     for (const BadFileCase& c : bad_file_cases)
         cases.push_back("BadInputFile." + std::string(c.test) + ": " + c.name);
+    for (const ExportCase& c : export_cases)
+        cases.push_back(
+            "SpreadsheetExport.EachGivesTheDeviceFilesOfThePlainExportOrSaysHowToSaveIt: " +
+            std::string(c.name));
     std::sort(cases.begin(), cases.end());
-    EXPECT_EQ(test::documented_cases({"FullDisk", "OutputFolderFault", "BadInputFile"}), cases);
+    EXPECT_EQ(test::documented_cases(
+                  {"FullDisk", "OutputFolderFault", "BadInputFile", "SpreadsheetExport"}),
+              cases);
 }
 
 }  // namespace

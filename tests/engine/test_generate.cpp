@@ -7,6 +7,7 @@
 
 #include "engine/generate.h"
 #include "engine/mac.h"
+#include "engine/text.h"
 #include "test_util.h"
 
 using namespace vn;
@@ -187,4 +188,131 @@ TEST(Generate, MacsThatCannotNameADeviceFile) {
         SCOPED_TRACE(mac);
         EXPECT_NE(mac_file_name_problem(mac), "");
     }
+}
+
+namespace {
+// The text of the first mac element of a device file.
+std::string mac_element(const std::string& device) {
+    const std::size_t start = device.find("<mac>");
+    const std::size_t end = device.find("</mac>");
+    if (start == std::string::npos || end == std::string::npos) return "(no mac element)";
+    return device.substr(start + 5, end - start - 5);
+}
+}  // namespace
+
+// A MAC written as on a device's label, or with white space around it, names the same device
+// file in every run; other texts stay as they are in a CSV and are refused by the manual
+// settings.
+TEST(Generate, WrittenFormsOfAMacGiveItsTwelveDigitsInEveryRun) {
+    struct Case {
+        std::string typed;
+        std::string mac;  // the MAC text it gives
+        bool manual;      // accepted by the manual settings
+    };
+    const Case cases[] = {
+        {"001a2b3c4d5e", "001a2b3c4d5e", true},
+        {"00:1A:2B:3C:4D:5E", "001A2B3C4D5E", true},
+        {"00:1a:2b:3c:4d:5e", "001a2b3c4d5e", true},
+        {"00-1A-2b-3C-4d-5E", "001A2b3C4d5E", true},
+        {"001a.2b3c.4d5e", "001a2b3c4d5e", true},
+        {"001A.2B3C.4D5E", "001A2B3C4D5E", true},
+        {" 001a2b3c4d5e\t", "001a2b3c4d5e", true},
+        {"\xC2\xA0"
+         "00:1a:2b:3c:4d:5e ",
+         "001a2b3c4d5e", true},
+        {"00:1a-2b:3c:4d:5e", "00:1a-2b:3c:4d:5e", false},    // two separators
+        {"001a:2b3c:4d5e", "001a:2b3c:4d5e", false},          // colons in groups of four
+        {"00:1a:2b:3c:4d:5", "00:1a:2b:3c:4d:5", false},      // 11 digits
+        {"00:1a:2b:3c:4d:5e0", "00:1a:2b:3c:4d:5e0", false},  // 13 digits
+        {"001a.2b3c.4d5", "001a.2b3c.4d5", false},
+        {" 0a1b2c00001 ", "0a1b2c00001", false},
+    };
+    TempDir work;
+    write_bytes(work / "t.txt", "P35 = 1\n");
+    write_bytes(work / "plain.xml",
+                "<vn_provision version=\"1\"><config version=\"2\"></config></vn_provision>");
+    write_bytes(work / "with_mac.xml",
+                "<vn_provision version=\"1\"><mac/><config version=\"2\"></config>"
+                "</vn_provision>");
+    const std::string out = (work / "out").string();
+    for (const Case& c : cases) {
+        SCOPED_TRACE("typed: \"" + c.typed + "\"");
+        const std::string file = "cfg" + ascii_lower(c.mac) + ".xml";
+        write_bytes(work / "s.csv", "mac,P35\n\"" + c.typed + "\",7\n");
+        const auto device = [&](const std::string& run) {
+            SCOPED_TRACE(run);
+            EXPECT_EQ(test::list_folder(out), std::vector<std::string>{file});
+            const std::string text = test::read_bytes(work / "out" / file);
+            std::filesystem::remove_all(out);
+            std::filesystem::create_directory(out);
+            return mac_element(text);
+        };
+        std::filesystem::create_directory(out);
+        test::RecordingReporter reporter;
+
+        ASSERT_EQ(run_ver1_csv({(work / "t.txt").string(), (work / "s.csv").string(), into(out)},
+                               reporter),
+                  Outcome::completed);
+        EXPECT_EQ(device("ver1 csv"), c.mac);
+        ASSERT_EQ(run_ver2({(work / "plain.xml").string(), (work / "s.csv").string(), into(out)},
+                           reporter),
+                  Outcome::completed);
+        EXPECT_EQ(device("ver2, a mac element inserted"), ascii_upper(c.mac));
+        ASSERT_EQ(run_ver2({(work / "with_mac.xml").string(), (work / "s.csv").string(), into(out)},
+                           reporter),
+                  Outcome::completed);
+        EXPECT_EQ(device("ver2, the template's mac element"), c.mac);
+
+        Ver1ManualJob job;
+        job.template_path = (work / "t.txt").string();
+        job.output.output_folder = out;
+        job.sequential = false;
+        job.mac_list = c.typed + "\n";
+        reporter.events.clear();
+        EXPECT_EQ(run_ver1_manual(job, reporter), c.manual ? Outcome::completed : Outcome::stopped);
+        if (c.manual) {
+            EXPECT_EQ(device("manual list"), c.mac);
+        } else {
+            EXPECT_EQ(reporter.events.back(), "error: " + std::string(msg::invalid_mac));
+        }
+
+        // The starting address is taken as typed: white space around it is refused.
+        const bool spaced = trim_white_space(c.typed) != c.typed;
+        job.sequential = true;
+        job.starting_address = c.typed;
+        reporter.events.clear();
+        EXPECT_EQ(run_ver1_manual(job, reporter),
+                  c.manual && !spaced ? Outcome::completed : Outcome::stopped);
+        if (c.manual && !spaced) {
+            EXPECT_EQ(device("manual sequential"), c.mac);
+        }
+        std::filesystem::remove_all(out);
+    }
+}
+
+// The MAC list's checks, duplicates and successors work on the 12 digits of each written form.
+TEST(Generate, ManualSettingsCompareAndCountOnTheTwelveDigits) {
+    TempDir work;
+    write_bytes(work / "t.txt", "P35 = 1\n");
+    const std::string out = (work / "out").string();
+    std::filesystem::create_directory(out);
+    Ver1ManualJob job;
+    job.template_path = (work / "t.txt").string();
+    job.output.output_folder = out;
+    test::RecordingReporter reporter;
+
+    job.sequential = false;
+    job.mac_list = "00:1a:2b:3c:4d:5e\n001a.2b3c.4d5f\n 00-1a-2b-3c-4d-5e \n";
+    EXPECT_EQ(run_ver1_manual(job, reporter), Outcome::stopped);
+    EXPECT_EQ(reporter.events.back(),
+              "error: 00-1a-2b-3c-4d-5e" + std::string(msg::duplicated_mac_suffix));
+    EXPECT_EQ(test::list_folder(out), std::vector<std::string>{});
+
+    job.sequential = true;
+    job.starting_address = "00:1A:2B:3C:4D:FF";
+    job.units = "2";
+    ASSERT_EQ(run_ver1_manual(job, reporter), Outcome::completed);
+    EXPECT_EQ(reporter.written,
+              (std::vector<std::string>{"cfg001a2b3c4dff.xml", "cfg001a2b3c4e00.xml"}));
+    EXPECT_EQ(mac_element(test::read_bytes(work / "out" / "cfg001a2b3c4dff.xml")), "001A2B3C4DFF");
 }

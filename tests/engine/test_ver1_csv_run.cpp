@@ -1,6 +1,8 @@
 // Tests of the Ver 1 run from a CSV settings file: merging rows, device files and stops.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <libxml/parser.h>
+#include <libxml/xmlerror.h>
 #include <unistd.h>
 
 #include <string>
@@ -10,6 +12,7 @@
 #include "engine/generate.h"
 #include "engine/mac.h"
 #include "engine/txt_template.h"
+#include "engine/xml_template.h"
 #include "test_util.h"
 
 namespace vn {
@@ -174,11 +177,11 @@ TEST_F(Ver1CsvRun, MacTextNamesTheFile) {
          "cfg0a1b2c00000f.xml",
          "<mac>0A1B2C00000F</mac>",
          "x"},
-        {"spaces kept",
-         "mac,P1\n\" ab \",x\n",
-         {"cfg ab .xml"},
-         "cfg ab .xml",
-         "<mac> ab </mac>",
+        {"white space around the MAC is dropped",
+         "mac,P1\n\" ab\t\",x\n",
+         {"cfgab.xml"},
+         "cfgab.xml",
+         "<mac>ab</mac>",
          "x"},
         {"MAC escaped in the element",
          "mac,P1\na&b,x\n",
@@ -210,7 +213,7 @@ TEST_F(Ver1CsvRun, NoDataRowsCompletesWithoutFiles) {
 }
 
 TEST_F(Ver1CsvRun, HeaderWithoutMacColumnStopsAtTheFirstRow) {
-    for (const char* header : {"MAC,P1", " mac,P1", "mac ,P1", "\xEF\xBB\xBFmac,P1", "P1", ""}) {
+    for (const char* header : {"MAC,P1", " mac,P1", "mac ,P1", "P1", ""}) {
         SCOPED_TRACE(header);
         reporter.events.clear();
         EXPECT_EQ(run("P1=a\n", std::string(header) + "\n0a1b2c000001,x\n"), Outcome::stopped);
@@ -242,8 +245,18 @@ TEST_F(Ver1CsvRun, ColumnThatIsNoElementNameStopsBeforeAnyFile) {
         const char* header;
         const char* shown;
     } cases[] = {
-        {"mac,x y", "x y"},    {"mac,1abc", "1abc"},     {"mac,a<b", "a<b"},
-        {"mac,P1,P 2", "P 2"}, {"\"P\n1\",mac", "P\n1"}, {"mac,\xEF\xBB\xBFP1", "\xEF\xBB\xBFP1"},
+        {"mac,x y", "x y"},
+        {"mac,1abc", "1abc"},
+        {"mac,a<b", "a<b"},
+        {"mac,P1,P 2", "P 2"},
+        {"\"P\n1\",mac", "P\n1"},
+        // A colon makes a namespace prefix that the device file declares nowhere.
+        {"mac,ns:name", "ns:name"},
+        {"mac,:P1", ":P1"},
+        {"mac,-P1", "-P1"},
+        {"mac,P\xC2\xB7\xE2\x80\xBF,\xC2\xB7P", "\xC2\xB7P"},  // U+00B7 only after the start
+        {"mac,P\xC3\x97", "P\xC3\x97"},                        // U+00D7 is no name character
+        {"mac,P\xEF\xBF\xBF", "P\xEF\xBF\xBF"},                // U+FFFF
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.header);
@@ -296,14 +309,34 @@ TEST_F(Ver1CsvRun, RowWithoutMacOrWithTextUnderANamelessColumnStopsThere) {
     }
 }
 
-TEST_F(Ver1CsvRun, ColumnThatIsNoElementNameStopsAlsoWithoutRows) {
-    EXPECT_EQ(run("P1=a\n", "mac,x y\n"), Outcome::stopped);
-    EXPECT_THAT(reporter.events, ElementsAre("clear", HasSubstr("error: The CSV column \"x y\"")));
+TEST_F(Ver1CsvRun, ColumnNamesDoNotMatterWithoutRows) {
+    for (const char* header : {"mac,x y", "mac,ns:name", "mac,1abc,,"}) {
+        SCOPED_TRACE(header);
+        reporter.events.clear();
+        EXPECT_EQ(run("P1=a\n", std::string(header) + "\n"), Outcome::completed);
+        EXPECT_THAT(reporter.events, ElementsAre("clear", "clear"));
+        EXPECT_THAT(files(), IsEmpty());
+    }
 }
 
+// Every name XML 1.0 (fifth edition) allows, without a colon: also letters beyond Latin,
+// such as the CJK ideograph U+3400, and name characters that may not start a name.
 TEST_F(Ver1CsvRun, ValidNamesBeyondPNumbersAreAccepted) {
-    EXPECT_EQ(run("P1=a\n", "mac,P1,ns:name,_x,a.b-c,Größe\nm,1,2,3,4,5\n"), Outcome::completed);
-    EXPECT_THAT(settings_of(file("cfgm.xml")), HasSubstr("    <Größe>5</Größe>\n"));
+    EXPECT_EQ(run("P1=a\n",
+                  "mac,P1,_x,a.b-c,Größe,P\xE3\x90\x80,P\xC2\xB7\xE2\x80\xBF\xCC\x80,"
+                  "\xF0\x90\x80\x80\nm,1,2,3,4,5,6,7\n"),
+              Outcome::completed);
+    const std::string settings = settings_of(file("cfgm.xml"));
+    EXPECT_THAT(settings, HasSubstr("    <Größe>4</Größe>\n"));
+    EXPECT_THAT(settings, HasSubstr("    <P\xE3\x90\x80>5</P\xE3\x90\x80>\n"));
+    EXPECT_THAT(settings, HasSubstr("    <\xF0\x90\x80\x80>7</\xF0\x90\x80\x80>\n"));
+    // The device file is one a namespace-aware XML reader takes without a complaint.
+    const std::string text = file("cfgm.xml");
+    xmlResetLastError();
+    const XmlDocPtr doc(xmlReadMemory(text.data(), static_cast<int>(text.size()), nullptr, nullptr,
+                                      XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING));
+    EXPECT_NE(doc, nullptr);
+    EXPECT_EQ(xmlGetLastError(), nullptr);
 }
 
 TEST_F(Ver1CsvRun, ChecksBeforeTheMerge) {

@@ -10,8 +10,8 @@
 #include "engine/generate.h"
 #include "engine/mac.h"
 #include "engine/ver2_document.h"
-#include "engine/xml_text.h"
 #include "engine/xml_template.h"
+#include "engine/xml_text.h"
 #include "test_util.h"
 
 namespace vn {
@@ -343,10 +343,6 @@ TEST_F(Ver2Run, RowChecksStopWithTheirMessage) {
          " mac ,a\n000000000001,1\n",
          "Row 2 in CSV file has no MAC address. Please add a MAC address for it and retry.",
          {}},
-        {"byte-order mark before mac",
-         "\xef\xbb\xbfmac,a\n000000000001,1\n",
-         "Row 2 in CSV file has no MAC address. Please add a MAC address for it and retry.",
-         {}},
         {"empty lines and a quoted field over lines are counted once",
          "mac,a\n000000000001,1\n\n000000000002,\"x\ny\nz\"\n\n\n,3\n000000000004,4\n",
          "Row 4 in CSV file has no MAC address. Please add a MAC address for it and retry.",
@@ -390,14 +386,20 @@ TEST_F(Ver2Run, SpreadsheetLeftoversAreNoDevices) {
     EXPECT_EQ(test::read_bytes(out() / "cfg000000000002.xml").find("name=\"\""), std::string::npos);
 }
 
-TEST_F(Ver2Run, MacKeepsSpacesAndEqualMacsStopAtTheLaterRow) {
-    ASSERT_EQ(run(simple_template, "mac,a\n\" ab \",1\nAB,2\nx,4\nab,3\n"), Outcome::stopped);
-    EXPECT_EQ(list_folder(out()), (Names{"cfg ab .xml", "cfgab.xml", "cfgx.xml"}));
-    EXPECT_NE(device(" ab ").find("<mac> AB </mac>"), std::string::npos);
-    EXPECT_NE(device("ab").find("<item name=\"a\">2</item>"), std::string::npos);
+TEST_F(Ver2Run, MacLosesTheSpaceAroundItAndEqualMacsStopAtTheLaterRow) {
+    ASSERT_EQ(run(simple_template, "mac,a\n\" ab \",1\n\" ax\",2\nAB\t,3\n"), Outcome::stopped);
+    EXPECT_EQ(list_folder(out()), (Names{"cfgab.xml", "cfgax.xml"}));
+    EXPECT_NE(device("ax").find("<mac>ax</mac>"), std::string::npos);
+    EXPECT_NE(device("ab").find("<mac>AB</mac>"), std::string::npos);  // inserted by row 2
+    EXPECT_NE(device("ab").find("<item name=\"a\">1</item>"), std::string::npos);
     EXPECT_EQ(reporter.events.back(),
-              "error: Rows 3 and 5 in CSV file have the same MAC address \"ab\", so both would "
+              "error: Rows 2 and 4 in CSV file have the same MAC address \"AB\", so both would "
               "write cfgab.xml. Please correct one of them and retry.");
+    // A MAC of white space only is no MAC.
+    EXPECT_EQ(run(simple_template, "mac,a\n\" \t\",1\n"), Outcome::stopped);
+    EXPECT_EQ(reporter.events.back(),
+              "error: Row 2 in CSV file has no MAC address. Please add a MAC address for it and "
+              "retry.");
 }
 
 TEST_F(Ver2Run, TemplateAndStructureChecksComeFirst) {
