@@ -3,12 +3,16 @@
 
 #include <QCoreApplication>
 #include <QDesktopServices>
+#include <QDialog>
+#include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QProcess>
 #include <QProgressDialog>
+#include <QVBoxLayout>
 #include <limits>
 
 #ifdef Q_OS_MACOS
@@ -91,7 +95,8 @@ void Dialogs::about(QWidget* parent, const QIcon& window_icon, const QString& ti
 namespace {
 class ProgressDialog : public Progress {
 public:
-    ProgressDialog(QWidget* parent, std::size_t total) : dialog_(parent), total_(total) {
+    ProgressDialog(QWidget* parent, std::size_t total, const QString& what)
+        : dialog_(parent), total_(total), what_(what) {
         dialog_.setWindowTitle(QStringLiteral("Create XML Files"));
         dialog_.setWindowModality(Qt::WindowModal);
         dialog_.setMinimumDuration(0);
@@ -103,9 +108,9 @@ public:
         dialog_.show();
     }
     void set_value(std::size_t done) override {
-        dialog_.setLabelText(
-            total_ > 0 ? QStringLiteral("Writing device files: %1 of %2").arg(done).arg(total_)
-                       : QStringLiteral("Writing device files: %1").arg(done));
+        dialog_.setLabelText(total_ > 0
+                                 ? QStringLiteral("%1: %2 of %3").arg(what_).arg(done).arg(total_)
+                                 : QStringLiteral("%1: %2").arg(what_).arg(done));
         if (dialog_.maximum() > 0) dialog_.setValue(int(done));
         QCoreApplication::processEvents();
     }
@@ -114,11 +119,28 @@ public:
 private:
     QProgressDialog dialog_;
     std::size_t total_;
+    QString what_;
 };
 }  // namespace
 
-std::unique_ptr<Progress> Dialogs::progress(QWidget* parent, std::size_t total) {
-    return std::make_unique<ProgressDialog>(parent, total);
+std::unique_ptr<Progress> Dialogs::progress(QWidget* parent, std::size_t total,
+                                            const QString& what) {
+    return std::make_unique<ProgressDialog>(parent, total, what);
+}
+
+void Dialogs::text_report(QWidget* parent, const QString& title, const QString& text) {
+    QDialog dialog(parent);
+    dialog.setWindowTitle(title);
+    auto* layout = new QVBoxLayout(&dialog);
+    auto* view = new QPlainTextEdit(text, &dialog);
+    view->setReadOnly(true);  // read-only text stays selectable and copyable
+    view->setLineWrapMode(QPlainTextEdit::NoWrap);
+    layout->addWidget(view);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, &dialog);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    layout->addWidget(buttons);
+    dialog.resize(640, 400);
+    dialog.exec();
 }
 
 void Dialogs::open_url(const QUrl& url) {

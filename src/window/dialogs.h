@@ -41,8 +41,12 @@ public:
                        const QString& rich_text);
     // Opens an address in the default browser; whether a browser started is not checked.
     virtual void open_url(const QUrl& url);
-    // A progress dialog over the window; total 0 when the number of devices is not known.
-    virtual std::unique_ptr<Progress> progress(QWidget* parent, std::size_t total);
+    // A progress dialog over the window counting `what` ("Writing device files"); total 0 when
+    // the number is not known.
+    virtual std::unique_ptr<Progress> progress(QWidget* parent, std::size_t total,
+                                               const QString& what);
+    // A report to read, select and copy: plain text, read-only, scrolling, with a Close button.
+    virtual void text_report(QWidget* parent, const QString& title, const QString& text);
     // Shows a folder in the desktop's file manager; false when no file manager could be
     // started. The folder is handed over as one argument, never through a shell.
     virtual bool open_folder(const QString& folder);

@@ -7,6 +7,7 @@
 #include <iostream>
 #include <optional>
 
+#include "engine/check.h"
 #include "engine/generate.h"
 #include "engine/password.h"
 #include "engine/ver1_document.h"
@@ -51,6 +52,7 @@ mywindow::mywindow(QWidget* /*parent*/, std::unique_ptr<Dialogs> dialogs)
     connect(actionHelp, &QAction::triggered, this, &mywindow::help);
     connect(actionSet_XML_Header, &QAction::triggered, this, &mywindow::set_xml_header);
     connect(actionReset_All_Fields, &QAction::triggered, this, &mywindow::reset_all_fields);
+    connect(actionCheck_Settings, &QAction::triggered, this, &mywindow::check_settings);
 
     label_status_icon->setText(QString());
     set_start_fields();
@@ -161,6 +163,47 @@ void mywindow::run() {
 }
 
 namespace {
+// A progress dialog that appears only once the work has gone on for a while, so short work
+// never shows one; `count` gives its total then (a long CSV settings file is read twice only
+// when it is long).
+class DelayedProgress {
+public:
+    DelayedProgress(mywindow& window, Dialogs& dialogs, int delay_ms, QString what,
+                    std::function<std::optional<std::size_t>()> count)
+        : window_(window),
+          dialogs_(dialogs),
+          delay_ms_(delay_ms),
+          what_(std::move(what)),
+          count_(std::move(count)) {
+        clock_.start();
+    }
+    void set_total(std::size_t total) { total_ = total; }
+    void update(std::size_t done) {
+        if (!progress_) {
+            if (clock_.elapsed() < delay_ms_) return;
+            if (!total_ && count_) total_ = count_();
+            progress_ = dialogs_.progress(&window_, total_.value_or(0), what_);
+        } else if (last_update_.isValid() && last_update_.elapsed() < 50) {
+            return;
+        }
+        last_update_.start();
+        progress_->set_value(done);
+    }
+    bool cancelled() const { return progress_ && progress_->cancelled(); }
+    void close() { progress_.reset(); }
+
+private:
+    mywindow& window_;
+    Dialogs& dialogs_;
+    int delay_ms_;
+    QString what_;
+    std::function<std::optional<std::size_t>()> count_;
+    QElapsedTimer clock_;
+    QElapsedTimer last_update_;
+    std::optional<std::size_t> total_;
+    std::unique_ptr<Progress> progress_;
+};
+
 // The window's side of a run: the status line, the report boxes, and a progress dialog once
 // the run has been writing for a while.
 class WindowReporter : public vn::Reporter {
@@ -169,51 +212,36 @@ public:
                    std::function<std::optional<std::size_t>()> count_devices)
         : window_(window),
           dialogs_(dialogs),
-          progress_delay_ms_(progress_delay_ms),
-          count_devices_(std::move(count_devices)) {
-        clock_.start();
-    }
+          progress_(window, dialogs, progress_delay_ms, QStringLiteral("Writing device files"),
+                    std::move(count_devices)) {}
     void error(const std::string& message) override { window_.error_msg(to_qstring(message)); }
     void report(const std::string& title, const std::string& text) override {
         dialogs_.critical(&window_, to_qstring(title), to_qstring(text));
     }
     void clear() override { window_.clear_msg(); }
     void warning(const std::string& message) override { warning_ = message; }
-    void devices_expected(std::size_t count) override { total_ = count; }
+    void devices_expected(std::size_t count) override { progress_.set_total(count); }
     void sign_read(vn::AccountPair sign) override { window_.sign = sign; }
-
-    void device_written(const std::filesystem::path&) override {
-        ++written_;
-        if (!progress_) {
-            if (clock_.elapsed() < progress_delay_ms_) return;
-            // Counted only now, so short runs never read their CSV settings file twice.
-            if (!total_ && count_devices_) total_ = count_devices_();
-            progress_ = dialogs_.progress(&window_, total_.value_or(0));
-        } else if (last_update_.isValid() && last_update_.elapsed() < 50) {
-            return;
-        }
-        last_update_.start();
-        progress_->set_value(written_);
-    }
-    bool cancel_requested() override { return progress_ && progress_->cancelled(); }
+    void device_written(const std::filesystem::path&) override { progress_.update(++written_); }
+    bool cancel_requested() override { return progress_.cancelled(); }
 
     std::size_t written() const { return written_; }
     // The warning of a completed run, shown after the completion report.
     const std::string& warning() const { return warning_; }
-    void close_progress() { progress_.reset(); }
+    void close_progress() { progress_.close(); }
 
 private:
     mywindow& window_;
     Dialogs& dialogs_;
-    int progress_delay_ms_;
-    std::function<std::optional<std::size_t>()> count_devices_;
-    QElapsedTimer clock_;
-    QElapsedTimer last_update_;
-    std::optional<std::size_t> total_;
+    DelayedProgress progress_;
     std::size_t written_ = 0;
-    std::unique_ptr<Progress> progress_;
     std::string warning_;
 };
+
+std::function<std::optional<std::size_t>()> csv_row_counter(const QString& csv_path) {
+    if (csv_path.isEmpty()) return {};
+    return [path = csv_path.toStdString()] { return vn::count_csv_rows(path); };
+}
 }  // namespace
 
 void mywindow::generate(vn::OutputOptions& output,
@@ -224,10 +252,7 @@ void mywindow::generate(vn::OutputOptions& output,
     output.encrypt = checkBox_to_encrypt->isChecked();
     if (output.encrypt) output.password = lineEdit_password->text().toStdString();
 
-    std::function<std::optional<std::size_t>()> count_rows;
-    if (!csv_path.isEmpty())
-        count_rows = [path = csv_path.toStdString()] { return vn::count_csv_rows(path); };
-    WindowReporter reporter(*this, *dialogs_, progress_delay_ms, std::move(count_rows));
+    WindowReporter reporter(*this, *dialogs_, progress_delay_ms, csv_row_counter(csv_path));
     vn::Outcome outcome = vn::Outcome::stopped;
     try {
         outcome = generator(reporter);
@@ -254,4 +279,58 @@ void mywindow::completion_report() {
                           QStringLiteral("All XML files have been generated into your output "
                                          "path.\nYou can click the \"Open XML Folder\" button to "
                                          "open the folder."));
+}
+
+// --- check settings --------------------------------------------------------------------
+
+void mywindow::check_settings() {
+    if (label_get_config->text().isEmpty()) {
+        error_msg(QStringLiteral("Please set configuration template file."));
+        return;
+    }
+    const bool ver1 = radioButton_ver1->isChecked();
+    // Ver 2 always takes its devices from the CSV settings file.
+    const bool from_csv = !ver1 || tabWidget->currentIndex() == 0;
+    if (from_csv && label_get_csv->text().isEmpty()) {
+        error_msg(to_qstring(vn::msg::no_csv_file));
+        return;
+    }
+    clear_msg();
+
+    vn::CheckJob job;
+    job.kind = ver1 ? vn::TemplateKind::ver1 : vn::TemplateKind::ver2;
+    job.template_path = template_.toStdString();
+    if (from_csv) {
+        job.csv_path = csv_filename.toStdString();
+        job.output_folder = output_path.toStdString();
+    } else {
+        job.manual = manual_settings();
+    }
+
+    QStringList lines;
+    DelayedProgress progress(*this, *dialogs_, progress_delay_ms, QStringLiteral("Checking rows"),
+                             csv_row_counter(from_csv ? csv_filename : QString()));
+    vn::CheckSummary summary;
+    try {
+        summary = vn::check_inputs(
+            job,
+            [&](const vn::Finding& finding) {
+                lines << (finding.severity == vn::Severity::problem ? QStringLiteral("Problem: ")
+                                                                    : QStringLiteral("Note: ")) +
+                             to_qstring(finding.text);
+            },
+            [&](std::size_t rows) {
+                progress.update(rows);
+                return !progress.cancelled();
+            });
+    } catch (const std::exception& failure) {
+        progress.close();
+        std::cout << failure.what() << std::endl;
+        error_msg(QString::fromUtf8(failure.what()));
+        return;
+    }
+    progress.close();
+    lines.prepend(to_qstring(vn::summary_line(job, summary)) +
+                  (lines.isEmpty() ? QString() : QStringLiteral("\n")));
+    dialogs_->text_report(this, QStringLiteral("Check Settings"), lines.join(QLatin1Char('\n')));
 }

@@ -13,6 +13,7 @@
 #include "window/ui/mainUI.h"
 
 namespace vn {
+struct ManualSettings;
 struct OutputOptions;
 class Reporter;
 enum class Outcome;
@@ -74,6 +75,9 @@ public slots:
     void help();
     void set_xml_header();
     void reset_all_fields();
+    // File > Check Settings: the check of the command line on what the window holds; writes
+    // nothing and shows every problem and note in one report.
+    void check_settings();
 
 private:
     void run_ver1();
@@ -85,6 +89,8 @@ private:
     void generate(vn::OutputOptions& output,
                   const std::function<vn::Outcome(vn::Reporter&)>& generator,
                   const QString& csv_path = QString());
+    // The fields of the "Use Manual Settings" tab, as typed.
+    vn::ManualSettings manual_settings() const;
     void set_start_fields();
     QString about_text() const;
     void completion_report();

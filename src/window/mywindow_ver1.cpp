@@ -17,19 +17,25 @@ void mywindow::run_ver1() {
         return;
     }
     vn::Ver1ManualJob job;
+    static_cast<vn::ManualSettings&>(job) = manual_settings();
     job.template_path = template_.toStdString();
-    job.sequential = radioButton_sequential_mac->isChecked();
-    job.starting_address = lineEdit_starting_address->text().toStdString();
-    job.units = lineEdit_units->text().toStdString();
-    job.step_by_2 = checkBox_increase_mac_by_2->isChecked();
-    job.mac_list = textEdit_mac_list->toPlainText().toStdString();
-    job.sip_id_prefix = lineEdit_sip_id_prefix->text().toStdString();
-    job.starting_sip_id = lineEdit_starting_sip_id->text().toStdString();
-    job.auth_id_prefix = lineEdit_auth_id_prefix->text().toStdString();
-    job.starting_auth_id = lineEdit_starting_auth_id->text().toStdString();
     job.sign = sign;
     generate(job.output,
              [&](vn::Reporter& reporter) { return vn::run_ver1_manual(job, reporter); });
+}
+
+vn::ManualSettings mywindow::manual_settings() const {
+    vn::ManualSettings settings;
+    settings.sequential = radioButton_sequential_mac->isChecked();
+    settings.starting_address = lineEdit_starting_address->text().toStdString();
+    settings.units = lineEdit_units->text().toStdString();
+    settings.step_by_2 = checkBox_increase_mac_by_2->isChecked();
+    settings.mac_list = textEdit_mac_list->toPlainText().toStdString();
+    settings.sip_id_prefix = lineEdit_sip_id_prefix->text().toStdString();
+    settings.starting_sip_id = lineEdit_starting_sip_id->text().toStdString();
+    settings.auth_id_prefix = lineEdit_auth_id_prefix->text().toStdString();
+    settings.starting_auth_id = lineEdit_starting_auth_id->text().toStdString();
+    return settings;
 }
 
 namespace {
@@ -45,7 +51,8 @@ bool field_check(mywindow& window, bool accepted, std::string_view message) {
 }  // namespace
 
 bool mywindow::mac_validator(const QString& text) {
-    return field_check(*this, vn::is_valid_mac(text.toStdString()), vn::msg::invalid_mac);
+    return field_check(*this, vn::is_valid_mac(vn::mac_digits(text.toStdString())),
+                       vn::msg::invalid_mac);
 }
 
 bool mywindow::units_validator(const QString& text) {

@@ -60,9 +60,13 @@ public:
         shown.push_back({"about", title, rich_text, QString(), parent});
     }
     // A progress dialog whose Cancel is pressed once the count reaches cancel_at.
-    std::unique_ptr<Progress> progress(QWidget* parent, std::size_t total) override {
-        shown.push_back({"progress", QString(), QString::number(total), QString(), parent});
+    std::unique_ptr<Progress> progress(QWidget* parent, std::size_t total,
+                                       const QString& what) override {
+        shown.push_back({"progress", QString(), QString::number(total), what, parent});
         return std::make_unique<FakeProgress>(*this);
+    }
+    void text_report(QWidget* parent, const QString& title, const QString& text) override {
+        shown.push_back({"text_report", title, text, QString(), parent});
     }
     void open_url(const QUrl& url) override { opened_urls.push_back(url.toString()); }
     bool open_folder(const QString& folder) override {

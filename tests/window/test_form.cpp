@@ -148,6 +148,7 @@ TEST_F(FormTest, EveryObjectHasItsNameClassAndGeometry) {
         {MEMBER(statusbar), "QStatusBar", none},
         {MEMBER(actionSet_XML_Header), "QAction", none},
         {MEMBER(actionReset_All_Fields), "QAction", none},
+        {MEMBER(actionCheck_Settings), "QAction", none},
         {MEMBER(actionAbout), "QAction", none},
         {MEMBER(actionHelp), "QAction", none},
     };
@@ -369,11 +370,12 @@ TEST_F(FormTest, MenusHoldTheirActionsInOrder) {
     EXPECT_EQ(str(form.menuHelp->title()), "Help");
 
     const QList<QAction*> file = form.menuFile->actions();
-    ASSERT_EQ(file.size(), 4);
+    ASSERT_EQ(file.size(), 5);
     EXPECT_EQ(file[0], form.actionSet_XML_Header);
     EXPECT_EQ(file[1], form.actionReset_All_Fields);
-    EXPECT_TRUE(file[2]->isSeparator());
-    EXPECT_EQ(file[3], form.actionAbout);
+    EXPECT_EQ(file[2], form.actionCheck_Settings);
+    EXPECT_TRUE(file[3]->isSeparator());
+    EXPECT_EQ(file[4], form.actionAbout);
     EXPECT_EQ(form.menuHelp->actions(), QList<QAction*>{form.actionHelp});
 
     const struct {
@@ -382,6 +384,7 @@ TEST_F(FormTest, MenusHoldTheirActionsInOrder) {
     } actions[] = {
         {form.actionSet_XML_Header, "Set XML Header"},
         {form.actionReset_All_Fields, "Reset All Fields"},
+        {form.actionCheck_Settings, "Check Settings"},
         {form.actionAbout, "About"},
         {form.actionHelp, "Help"},
     };

@@ -55,6 +55,7 @@ void Ui_MainWindow::setupUi(QMainWindow* MainWindow) {
 
     actionSet_XML_Header = make_action(MainWindow, "actionSet_XML_Header");
     actionReset_All_Fields = make_action(MainWindow, "actionReset_All_Fields");
+    actionCheck_Settings = make_action(MainWindow, "actionCheck_Settings");
     actionAbout = make_action(MainWindow, "actionAbout");
     actionHelp = make_action(MainWindow, "actionHelp");
 
@@ -155,6 +156,7 @@ void Ui_MainWindow::setupUi(QMainWindow* MainWindow) {
     menubar->addAction(menuHelp->menuAction());
     menuFile->addAction(actionSet_XML_Header);
     menuFile->addAction(actionReset_All_Fields);
+    menuFile->addAction(actionCheck_Settings);
     menuFile->addSeparator();
     menuFile->addAction(actionAbout);
     menuHelp->addAction(actionHelp);
@@ -202,6 +204,7 @@ void Ui_MainWindow::retranslateUi(QMainWindow* MainWindow) {
     MainWindow->setWindowTitle(translated("Vantrel XML Configuration File Generator"));
     actionSet_XML_Header->setText(translated("Set XML Header"));
     actionReset_All_Fields->setText(translated("Reset All Fields"));
+    actionCheck_Settings->setText(translated("Check Settings"));
     actionAbout->setText(translated("About"));
     actionHelp->setText(translated("Help"));
 

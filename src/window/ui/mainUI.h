@@ -32,6 +32,7 @@ public:
 
     QAction* actionSet_XML_Header = nullptr;
     QAction* actionReset_All_Fields = nullptr;
+    QAction* actionCheck_Settings = nullptr;
     QAction* actionAbout = nullptr;
     QAction* actionHelp = nullptr;
     QWidget* centralwidget = nullptr;

@@ -1,0 +1,158 @@
+// File > Check Settings: the check on what the window holds, both tabs and both versions.
+#include "engine/mac.h"
+#include "window_fixture.h"
+
+using vn::test::list_folder;
+using vn::test::TempDir;
+using vn::test::write_bytes;
+
+namespace {
+QString q(const std::filesystem::path& path) {
+    return QString::fromStdString(path.string());
+}
+}  // namespace
+
+class CheckSettingsTest : public WindowTest {
+protected:
+    CheckSettingsTest() {
+        write_bytes(work / "t.txt", "P35 = 1000\nP36 = 1000\n");
+        write_bytes(work / "t.xml",
+                    "<vn_provision version=\"1\"><config version=\"2\">"
+                    "<item name=\"alias_a\">5</item></config></vn_provision>");
+        std::filesystem::create_directory(work / "out");
+    }
+
+    // Chooses the template of a version, the output folder and, when given, a CSV file.
+    void prepare(bool ver1, const std::string& csv = "") {
+        if (!ver1) window->radioButton_ver2->setChecked(true);
+        choose_template(q(work / (ver1 ? "t.txt" : "t.xml")));
+        choose_output(q(work / "out"));
+        if (!csv.empty()) {
+            write_bytes(work / "s.csv", csv);
+            choose_csv(q(work / "s.csv"));
+        }
+    }
+
+    // Runs the check and returns the one report it shows ("" when none).
+    QString check() {
+        dialogs->shown.clear();
+        window->actionCheck_Settings->trigger();
+        const auto reports = shown("text_report");
+        EXPECT_LE(reports.size(), 1u);
+        if (reports.empty()) return QString();
+        EXPECT_EQ(reports[0].title, "Check Settings");
+        EXPECT_EQ(reports[0].parent, window.get());
+        return reports[0].text;
+    }
+
+    TempDir work;
+};
+
+TEST_F(CheckSettingsTest, CsvTabListsEveryProblemAndNoteOfBothVersionsAndWritesNothing) {
+    write_bytes(work / "out" / "cfg0a1b2c000001.xml", "old");
+    const std::string csv =
+        "mac,P35,alias_a\n"
+        "00:1A:2B:3C:4D:01,1,2\n"
+        ",2,3\n"
+        "0a1b2c000001,3,4\n"
+        "001a2b3c4d01,4,5\n";
+    for (const bool ver1 : {true, false}) {
+        SCOPED_TRACE(ver1 ? "ver1" : "ver2");
+        SetUp();
+        prepare(ver1, csv);
+        const QString report = check();
+        const QString notes = ver1 ? QStringLiteral(
+                                         "Note: column \"alias_a\" is not in the template; it "
+                                         "will be appended to every device file\n")
+                                   : QStringLiteral(
+                                         "Note: column \"P35\" is not in the template; it will "
+                                         "be appended to every device file\n");
+        EXPECT_EQ(report,
+                  "2 problems, 2 notes in 4 rows\n\n" + notes +
+                      "Problem: row 3: the MAC is empty; every device needs its MAC address\n"
+                      "Note: row 4: cfg0a1b2c000001.xml already exists in the output folder and "
+                      "will be replaced\n"
+                      "Problem: row 5: MAC \"001a2b3c4d01\" writes the same device file "
+                      "cfg001a2b3c4d01.xml as row 2; the later row would replace the earlier "
+                      "row's file");
+        EXPECT_EQ(list_folder(work / "out"), std::vector<std::string>{"cfg0a1b2c000001.xml"});
+        EXPECT_TRUE(status().isEmpty());
+    }
+}
+
+TEST_F(CheckSettingsTest, CleanInputsSayNothingWasFound) {
+    prepare(true, "mac,P35\n0a1b2c000001,1\n0a1b2c000002,2\n");
+    EXPECT_EQ(check(), "No problems and no notes in 2 rows.");
+    window->tabWidget->setCurrentIndex(1);
+    window->lineEdit_starting_address->setText("0a:1b:2c:00:00:01");
+    EXPECT_EQ(check(), "No problems and no notes in the manual settings.");
+    EXPECT_TRUE(list_folder(work / "out").empty());
+}
+
+TEST_F(CheckSettingsTest, MissingInputsGiveTheRunsStatusLineErrors) {
+    EXPECT_EQ(check(), "");
+    EXPECT_EQ(status(), "Error: Please set configuration template file.");
+    for (const bool ver1 : {true, false}) {
+        SCOPED_TRACE(ver1 ? "ver1" : "ver2");
+        SetUp();
+        prepare(ver1);
+        EXPECT_EQ(check(), "");
+        EXPECT_EQ(status(), "Error: Please set csv file.");
+    }
+    // The manual tab needs no CSV settings file.
+    SetUp();
+    prepare(true);
+    window->tabWidget->setCurrentIndex(1);
+    EXPECT_EQ(check(), "1 problem in the manual settings\n\nProblem: " +
+                           QString::fromUtf8(vn::msg::invalid_mac.data()));
+    EXPECT_TRUE(status().isEmpty());
+}
+
+TEST_F(CheckSettingsTest, ManualTabListsEveryFieldProblemAndEveryBadListLine) {
+    prepare(true);
+    window->tabWidget->setCurrentIndex(1);
+    window->lineEdit_starting_sip_id->setText("12a");
+    window->lineEdit_auth_id_prefix->setText("auth");
+    window->radioButton_listing_mac->setChecked(true);
+    window->textEdit_mac_list->setPlainText(
+        "00:1a:2b:3c:4d:01\n"
+        "0a1b2c00001\n"
+        "\n"
+        " 001a.2b3c.4d01 \n"
+        "00-1a-2b-3c-4d-02\n"
+        "zz");
+    const QString invalid = QString::fromUtf8(vn::msg::invalid_mac.data());
+    EXPECT_EQ(check(),
+              "6 problems in the manual settings\n\n"
+              "Problem: SIP ID can only be number to increment by 1, if you want use characters, "
+              "please use CSV file.\n"
+              "Problem: SIP Authenticate ID can only be used if a valid Starting SIP "
+              "Authenticate ID is specified.\n"
+              "Problem: MAC list line 2 \"0a1b2c00001\": " +
+                  invalid +
+                  "\n"
+                  "Problem: MAC list line 3 \"\": " +
+                  invalid +
+                  "\n"
+                  "Problem: MAC list line 4 \"001a.2b3c.4d01\": 001a.2b3c.4d01 is a duplicated "
+                  "entry in the MAC address list, Please correct it and retry.\n"
+                  "Problem: MAC list line 6 \"zz\": " +
+                  invalid);
+    EXPECT_TRUE(list_folder(work / "out").empty());
+    EXPECT_TRUE(status().isEmpty());
+}
+
+TEST_F(CheckSettingsTest, ALongFileShowsProgressAndCanBeCancelled) {
+    std::string csv = "mac,P35\n";
+    for (int row = 0; row < 20; ++row) csv += "0a1b2c00" + std::to_string(1000 + row) + ",7\n";
+    prepare(true, csv);
+    window->progress_delay_ms = 0;
+    dialogs->cancel_at = 1;  // Cancel pressed once the first row is counted
+    const QString report = check();
+    const auto progress = shown("progress");
+    ASSERT_EQ(progress.size(), 1u);
+    EXPECT_EQ(progress[0].text, "20");
+    EXPECT_EQ(progress[0].detail, "Checking rows");
+    EXPECT_EQ(report, "No problems and no notes in the first 1 row (the check was cancelled).");
+    EXPECT_TRUE(list_folder(work / "out").empty());
+}
