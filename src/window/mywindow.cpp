@@ -300,6 +300,7 @@ void mywindow::check_settings() {
     vn::CheckJob job;
     job.kind = ver1 ? vn::TemplateKind::ver1 : vn::TemplateKind::ver2;
     job.template_path = template_.toStdString();
+    job.header = xml_header.toStdString();
     if (from_csv) {
         job.csv_path = csv_filename.toStdString();
         job.output_folder = output_path.toStdString();

@@ -156,3 +156,11 @@ TEST_F(CheckSettingsTest, ALongFileShowsProgressAndCanBeCancelled) {
     EXPECT_EQ(report, "No problems and no notes in the first 1 row (the check was cancelled).");
     EXPECT_TRUE(list_folder(work / "out").empty());
 }
+
+TEST_F(CheckSettingsTest, TheHeaderOfTheRunIsCheckedToo) {
+    prepare(true, "mac,P35\n0a1b2c000001,1\n");
+    window->xml_header = QStringLiteral("site -- a");
+    const QString report = check();
+    EXPECT_TRUE(report.startsWith("1 problem in 1 row\n\nProblem: the XML header "))
+        << report.toStdString();
+}
