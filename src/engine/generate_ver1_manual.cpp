@@ -56,11 +56,11 @@ AccountKeys account_keys(AccountPair sign) {
 
 // A field check as the window makes it: a refusal puts its message on the status line, an
 // acceptance clears the status line.
-bool check(bool accepted, std::string_view message, Reporter& reporter) {
+bool check(bool accepted, const RuleBreach& breach, std::string_view message, Reporter& reporter) {
     if (accepted)
         reporter.clear();
     else
-        reporter.error(std::string(message));
+        reporter.rule_broken(breach, std::string(message));
     return accepted;
 }
 
@@ -108,19 +108,21 @@ private:
 
 // The counter of a starting ID field: absent when the field is empty; nothing (after the
 // status-line error) when the field holds anything but digits.
-bool read_starting_id(const std::string& text, std::string_view message, Reporter& reporter,
-                      std::optional<DecimalCounter>& counter) {
+bool read_starting_id(const std::string& text, Rule rule, std::string_view message,
+                      Reporter& reporter, std::optional<DecimalCounter>& counter) {
     if (text.empty()) return true;
-    if (!check(is_decimal_digits(text), message, reporter)) return false;
+    if (!check(is_decimal_digits(text), {rule, text}, message, reporter)) return false;
     counter.emplace(text);
     return true;
 }
 
 Outcome run_sequential(const Ver1ManualJob& job, DeviceWriter& devices, Reporter& reporter) {
-    if (!check(is_valid_mac(job.starting_address), msg::invalid_mac, reporter))
+    if (!check(is_valid_mac(job.starting_address), {Rule::starting_mac, job.starting_address},
+               msg::invalid_mac, reporter))
         return Outcome::stopped;
     const std::optional<unsigned> units = parse_units(job.units);
-    if (!check(units.has_value(), msg::invalid_units, reporter)) return Outcome::stopped;
+    if (!check(units.has_value(), {Rule::units, job.units}, msg::invalid_units, reporter))
+        return Outcome::stopped;
     const unsigned step = job.step_by_2 ? 2 : 1;
 
     // The first device keeps the case typed; its successors are lower case.
@@ -136,17 +138,22 @@ Outcome run_sequential(const Ver1ManualJob& job, DeviceWriter& devices, Reporter
 
 Outcome run_listing(const Ver1ManualJob& job, DeviceWriter& devices, Reporter& reporter) {
     if (job.mac_list.empty()) {
-        reporter.error(std::string(msg::empty_mac_list));
+        reporter.rule_broken({Rule::empty_mac_list}, std::string(msg::empty_mac_list));
         return Outcome::stopped;
     }
     // Every line is checked before the first device file is written.
     std::vector<std::string> macs;
     DeviceMacs seen;  // entries equal but for case would write one device file
+    std::size_t line_number = 0;
     for (const std::string& line : split_mac_list(job.mac_list)) {
         std::string mac = trim_white_space(line);
-        if (!check(is_valid_mac(mac), msg::invalid_mac, reporter)) return Outcome::stopped;
+        ++line_number;
+        if (!check(is_valid_mac(mac), {Rule::mac_list_line, mac, line_number}, msg::invalid_mac,
+                   reporter))
+            return Outcome::stopped;
         if (seen.insert(mac, 0)) {
-            reporter.error(mac + std::string(msg::duplicated_mac_suffix));
+            reporter.rule_broken({Rule::duplicated_mac, mac, line_number},
+                                 mac + std::string(msg::duplicated_mac_suffix));
             return Outcome::stopped;
         }
         macs.push_back(std::move(mac));
@@ -171,21 +178,23 @@ Outcome run_ver1_manual(const Ver1ManualJob& job, Reporter& reporter) {
     }
 
     std::optional<DecimalCounter> user_counter;
-    if (!read_starting_id(job.starting_sip_id, msg::invalid_starting_sip_id, reporter,
-                          user_counter))
+    if (!read_starting_id(job.starting_sip_id, Rule::starting_sip_id, msg::invalid_starting_sip_id,
+                          reporter, user_counter))
         return Outcome::stopped;
     std::optional<DecimalCounter> auth_counter;
-    if (!read_starting_id(job.starting_auth_id, msg::invalid_starting_auth_id, reporter,
-                          auth_counter))
+    if (!read_starting_id(job.starting_auth_id, Rule::starting_auth_id,
+                          msg::invalid_starting_auth_id, reporter, auth_counter))
         return Outcome::stopped;
 
     // A prefix of spaces only is a prefix too.
     if (!job.sip_id_prefix.empty() && job.starting_sip_id.empty()) {
-        reporter.error(std::string(msg::sip_prefix_without_start));
+        reporter.rule_broken({Rule::sip_prefix_without_start, job.sip_id_prefix},
+                             std::string(msg::sip_prefix_without_start));
         return Outcome::stopped;
     }
     if (!job.auth_id_prefix.empty() && job.starting_auth_id.empty()) {
-        reporter.error(std::string(msg::auth_prefix_without_start));
+        reporter.rule_broken({Rule::auth_prefix_without_start, job.auth_id_prefix},
+                             std::string(msg::auth_prefix_without_start));
         return Outcome::stopped;
     }
     // The prefixes go into every device file as typed.
