@@ -121,8 +121,8 @@ std::unique_ptr<Progress> Dialogs::progress(QWidget* parent, std::size_t total) 
     return std::make_unique<ProgressDialog>(parent, total);
 }
 
-void Dialogs::open_url(const QUrl& url) {
-    QDesktopServices::openUrl(url);
+bool Dialogs::open_url(const QUrl& url) {
+    return QDesktopServices::openUrl(url);
 }
 
 bool Dialogs::open_folder(const QString& folder) {

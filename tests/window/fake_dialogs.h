@@ -64,7 +64,10 @@ public:
         shown.push_back({"progress", QString(), QString::number(total), QString(), parent});
         return std::make_unique<FakeProgress>(*this);
     }
-    void open_url(const QUrl& url) override { opened_urls.push_back(url.toString()); }
+    bool open_url(const QUrl& url) override {
+        opened_urls.push_back(url.toString());
+        return browser_starts;
+    }
     bool open_folder(const QString& folder) override {
         opened_folders.push_back(folder);
         return opener_starts;
@@ -76,6 +79,7 @@ public:
     QStringList opened_urls;
     QStringList opened_folders;
     bool opener_starts = true;
+    bool browser_starts = true;
     std::vector<std::size_t> progress_values;
     std::size_t cancel_at = 0;  // 0: never
 
