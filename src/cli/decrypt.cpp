@@ -94,7 +94,9 @@ Command add_decrypt_command(CLI::App& app) {
                     "  openssl enc -d -aes-256-cbc -md md5 -pass file:pw.txt -in "
                     "out/encrypted/cfg0a1b2c000001.xml\n"
                     "    (the same with OpenSSL; without -md md5 it uses another digest and "
-                    "fails)\n\n") +
+                    "fails)\n"
+                    "A wrong password, or a file that is not an encrypted copy, writes nothing "
+                    "and exits with 1.\n\n") +
         password_sources + "\n\n" + exit_statuses);
 
     return {decrypt_command, [flags] { return decrypt_copy(*flags); }};
