@@ -14,10 +14,10 @@
 namespace vn {
 
 // A copy that does not decrypt: a wrong password, or a file that is not an encrypted copy.
-// A bad input like any other, where a plain Failure is a fault of the system (a read error).
-class NotDecryptable : public Failure {
+// A check like any other bad input, where a plain Failure is a read error.
+class NotDecryptable : public Refused {
 public:
-    using Failure::Failure;
+    using Refused::Refused;
 };
 
 class AtomicFile;
