@@ -42,7 +42,7 @@ std::string cli_wording(const RuleBreach& breach) {
             return line_of_list(breach) + ": \"" + breach.value + "\" is not 12 hexadecimal digits";
         case Rule::duplicated_mac:
             return line_of_list(breach) + ": " + breach.value +
-                   " is listed twice; give each MAC once";
+                   " is listed twice (letter case aside); give each MAC once";
         case Rule::password_required:
             return std::string("the password is empty") + password_wanted;
         case Rule::password_blank:

@@ -645,7 +645,8 @@ TEST_F(VnxmlTest, ExitStatusAndMessageForEachFailureClass) {
          {"ver1", "--template", t1, "--mac-list", "-", "--output", out},
          {},
          1,
-         "Error: --mac-list line 3: 0a1b2c000001 is listed twice; give each MAC once\n",
+         "Error: --mac-list line 3: 0a1b2c000001 is listed twice (letter case aside); give each "
+         "MAC once\n",
          "",
          "0a1b2c000001\n0a1b2c000002\n 0a1b2c000001\n"},
         {"Ver 1 CSV settings file named empty",
@@ -1015,8 +1016,8 @@ const std::vector<MistakeCase> mistake_cases = [] {
          "The configuration template looks like an XML document, not a TXT template", 0});
     add({"the same MAC twice in other case in the MAC list", false, "", "",
          "000b82100001\n000B82100001\n", true, "",
-         "000B82100001 is a duplicated entry in the MAC address list, Please correct it and "
-         "retry.",
+         "--mac-list line 2: 000B82100001 is listed twice (letter case aside); give each MAC "
+         "once",
          0});
     add({"a run without encryption into a folder with earlier copies", false, "",
          "mac,P35\n000b82100001,1\n000b82100002,2\n", "", false,
