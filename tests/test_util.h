@@ -67,6 +67,10 @@ public:
     }
     void clear() override { events.push_back("clear"); }
     void warning(const std::string& message) override { events.push_back("warning: " + message); }
+    void rule_broken(const RuleBreach& breach, const std::string& message) override {
+        breaches.push_back(breach);
+        Reporter::rule_broken(breach, message);  // the window's text, as error() receives it
+    }
     void device_written(const std::filesystem::path& file) override {
         written.push_back(file.filename().string());
     }
@@ -74,6 +78,7 @@ public:
 
     std::vector<std::string> events;
     std::vector<std::string> written;
+    std::vector<RuleBreach> breaches;
     int sign = 0;  // the account pair the last Ver 1 run left selected
 };
 

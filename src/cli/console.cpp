@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <string_view>
 
+#include "cli/wording.h"
 #include "engine/enc.h"
 #include "engine/files.h"
 
@@ -80,6 +81,10 @@ void print_error(const std::string& message, ProgressLine* progress) {
 
 void ConsoleReporter::error(const std::string& message) {
     print_error(message, &progress_);
+}
+
+void ConsoleReporter::rule_broken(const RuleBreach& breach, const std::string& /*message*/) {
+    print_error(cli_wording(breach), &progress_);
 }
 
 void ConsoleReporter::report(const std::string& title, const std::string& text) {

@@ -69,8 +69,10 @@ public:
 // Prints "Error: " and the message, after erasing the progress line.
 void print_error(const std::string& message, ProgressLine* progress = nullptr);
 
-// A run's messages on standard error, the window's texts word for word; counts the device
-// files written and, with --verify, checks each encrypted copy right after it is written.
+// A run's messages on standard error: the window's texts word for word, except the rules
+// whose window texts name the window's fields, which the command line words by its flags; counts
+// the device files written and, with --verify, checks each encrypted copy right after it is
+// written.
 class ConsoleReporter : public Reporter {
 public:
     // `password` is read at each device (not copied), so the caller's wipe covers it.
@@ -79,6 +81,8 @@ public:
         : progress_(progress), verify_folder_(verify_folder), password_(password) {}
 
     void error(const std::string& message) override;
+    // The rule in the command line's words, naming its flags.
+    void rule_broken(const RuleBreach& breach, const std::string& message) override;
     void report(const std::string& title, const std::string& text) override;
     void clear() override {}
     void warning(const std::string& message) override { warning_ = message; }

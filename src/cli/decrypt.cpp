@@ -28,7 +28,7 @@ struct DecryptFlags {
     CLI::Option* password_file_option = nullptr;
 };
 
-int decrypt_copy(const DecryptFlags& flags) {
+int write_decrypted(const DecryptFlags& flags) {
     std::string password =
         read_password(given(flags.password_file_option, flags.password_file), false);
     WipeOnExit wipe_password(password);
@@ -60,6 +60,16 @@ int decrypt_copy(const DecryptFlags& flags) {
     return exit_done;
 }
 
+// A wrong password, or a file that is not an encrypted copy, is a bad input like any other;
+// a copy that cannot be read stays an unexpected failure.
+int decrypt_copy(const DecryptFlags& flags) {
+    try {
+        return write_decrypted(flags);
+    } catch (const NotDecryptable& refused) {
+        throw CheckFailed(refused.what());
+    }
+}
+
 }  // namespace
 
 Command add_decrypt_command(CLI::App& app) {
@@ -84,7 +94,9 @@ Command add_decrypt_command(CLI::App& app) {
                     "  openssl enc -d -aes-256-cbc -md md5 -pass file:pw.txt -in "
                     "out/encrypted/cfg0a1b2c000001.xml\n"
                     "    (the same with OpenSSL; without -md md5 it uses another digest and "
-                    "fails)\n\n") +
+                    "fails)\n"
+                    "A wrong password, or a file that is not an encrypted copy, writes nothing "
+                    "and exits with 1.\n\n") +
         password_sources + "\n\n" + exit_statuses);
 
     return {decrypt_command, [flags] { return decrypt_copy(*flags); }};

@@ -2,9 +2,14 @@
 #include "cli/options.h"
 
 #include <cstdio>
+#include <filesystem>
+#include <optional>
+#include <system_error>
 
 #include "cli/console.h"
 #include "cli/password_input.h"
+#include "cli/wording.h"
+#include "engine/files.h"
 #include "engine/password.h"
 
 namespace vn::cli {
@@ -16,12 +21,15 @@ const char* const password_sources =
     "accepted as an argument: other users of the computer can read those.";
 
 const char* const exit_statuses =
-    "Exit status: 0 done, 1 a check failed (the message says which), 2 usage error,\n"
-    "3 unexpected failure (a file that cannot be read or written). Ctrl-C stops a run after\n"
-    "the device in hand, every file complete, with 130.";
+    "Exit status: 0 done, 1 a bad input (a check failed, a wrong password; the message says\n"
+    "which), 2 usage error (an unknown or misspelt flag or command, flags that do not fit\n"
+    "together), 3 unexpected failure (a file that cannot be read or written). Ctrl-C stops a\n"
+    "run after the device in hand, every file complete, with 130.";
 
 void add_output_flags(CLI::App& command, OutputFlags& flags) {
-    command.add_option("--output,-o", flags.output, "Folder that receives the device files")
+    command
+        .add_option("--output,-o", flags.output,
+                    "Folder that receives the device files; made, with its parents, when missing")
         ->required()
         ->option_text("DIR");
     command
@@ -64,10 +72,75 @@ void print_written_before_stop(std::size_t count) {
                  "%zu device file%s written before the run stopped, each of them complete.\n",
                  count, count == 1 ? " was" : "s were");
 }
+
+namespace fs = std::filesystem;
+
+// The output folder, made with its parents when it does not exist yet, as command-line tools
+// make theirs (the window chooses an existing folder). The folders made are removed again
+// when they are still empty at the end, so a run that stops at a check leaves nothing behind.
+class OutputFolder {
+public:
+    // Throws Failure when something else stands there or the folder cannot be made.
+    explicit OutputFolder(const std::string& output) : folder_(path_from_utf8(output)) {
+        // "out/" names the folder "out": its parent is the parent of "out".
+        while (!folder_.has_filename() && folder_.has_relative_path())
+            folder_ = folder_.parent_path();
+        std::error_code ec;
+        const fs::file_status status = fs::status(folder_, ec);
+        switch (status.type()) {
+            case fs::file_type::directory:
+                return;
+            case fs::file_type::not_found:
+                break;
+            case fs::file_type::regular:
+                throw Failure("the output folder " + quoted(folder_) + " is a file, not a folder");
+            default:
+                if (ec)
+                    throw Failure("cannot use the output folder " + quoted(folder_) + ": " +
+                                  ec.message());
+                throw Failure("the output folder " + quoted(folder_) + " is not a folder");
+        }
+        // The outermost folder that is missing, so the cleanup stops where it began.
+        top_made_ = folder_;
+        for (fs::path parent = folder_.parent_path();
+             !parent.empty() && parent != top_made_ && !fs::exists(parent, ec);
+             parent = parent.parent_path())
+            top_made_ = parent;
+        fs::create_directories(folder_, ec);
+        if (ec) {
+            remove_empty_folders_made();
+            throw Failure("cannot create the output folder " + quoted(folder_) + ": " +
+                          ec.message());
+        }
+    }
+    ~OutputFolder() { remove_empty_folders_made(); }
+    OutputFolder(const OutputFolder&) = delete;
+    OutputFolder& operator=(const OutputFolder&) = delete;
+
+    // The run has written its files: the folders stay, even if it wrote none.
+    void keep() { top_made_.clear(); }
+
+private:
+    void remove_empty_folders_made() noexcept {
+        if (top_made_.empty()) return;
+        std::error_code ec;
+        // remove() takes only an empty folder, so files written before a failure stay.
+        for (fs::path folder = folder_; fs::remove(folder, ec) && folder != top_made_;
+             folder = folder.parent_path()) {
+        }
+        top_made_.clear();
+    }
+
+    fs::path folder_;
+    fs::path top_made_;  // empty when nothing was made, or the folders are kept
+};
+
 }  // namespace
 
 int generate(const OutputFlags& flags, OutputOptions& output,
              const std::function<Outcome(Reporter&)>& run) {
+    // An empty name would put the device files at the root of the file system.
+    if (flags.output.empty()) throw UsageError("--output needs the name of a folder");
     output.output_folder = flags.output;
     output.header = flags.header;
     output.encrypt = flags.encrypt;
@@ -75,11 +148,12 @@ int generate(const OutputFlags& flags, OutputOptions& output,
     if (flags.encrypt) {
         output.password =
             read_password(given(flags.password_file_option, flags.password_file), true);
-        if (const std::string_view problem = password_problem(output.password); !problem.empty()) {
-            print_error(std::string(problem));
+        if (const std::optional<Rule> rule = password_rule_broken(output.password)) {
+            print_error(cli_wording({*rule}));
             return exit_check_failed;
         }
     }
+    OutputFolder folder(flags.output);
 
     ProgressLine progress(!flags.quiet && stderr_is_terminal());
     ConsoleReporter reporter(progress, flags.verify ? &output.output_folder : nullptr,
@@ -111,6 +185,7 @@ int generate(const OutputFlags& flags, OutputOptions& output,
         print_written_before_stop(reporter.written());
         return exit_check_failed;
     }
+    folder.keep();
     if (!flags.quiet) {
         const std::size_t count = reporter.written();
         std::printf("%zu device file%s written to %s\n", count, count == 1 ? "" : "s",

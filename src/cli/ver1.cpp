@@ -101,12 +101,16 @@ Command add_ver1_command(CLI::App& app) {
         std::string* value;
         const char* help;
     } account_flags[] = {
-        {"--sip-id-prefix", &flags->sip_id_prefix, "Text in front of every SIP user ID"},
+        {"--sip-id-prefix", &flags->sip_id_prefix,
+         "Text in front of every SIP user ID (with --start-sip-id)"},
         {"--start-sip-id", &flags->start_sip_id,
-         "SIP user ID of the first device; counts up by one"},
-        {"--auth-id-prefix", &flags->auth_id_prefix, "Text in front of every SIP authenticate ID"},
+         "SIP user ID of the first device, digits only (letters go in --sip-id-prefix); counts "
+         "up by one"},
+        {"--auth-id-prefix", &flags->auth_id_prefix,
+         "Text in front of every SIP authenticate ID (with --start-auth-id)"},
         {"--start-auth-id", &flags->start_auth_id,
-         "SIP authenticate ID of the first device; counts up by one"},
+         "SIP authenticate ID of the first device, digits only (letters go in "
+         "--auth-id-prefix); counts up by one"},
     };
     for (const auto& flag : account_flags)
         ver1->add_option(flag.name, *flag.value, flag.help)

@@ -1,8 +1,10 @@
 // vnxml: the command-line program over the engine; flags in, device files out, exit statuses.
 #include <CLI/CLI.hpp>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "cli/arguments.h"
 #include "cli/commands.h"
 #include "cli/console.h"
 #include "cli/options.h"
@@ -57,9 +59,9 @@ int run_program(int argc, char** argv) {
                                  password_variable +
                                  ", give --password-file FILE, or type it when asked");
         }
-        print_error(std::string(error.what()) +
-                    "\nRun 'vnxml --help' or 'vnxml COMMAND --help' for the flags.");
-        return exit_usage;
+        // Unknown names first: a misspelt flag also makes the parser miss the one it meant.
+        const std::optional<std::string> unplaced = unplaced_arguments_message(app, argc, argv);
+        throw UsageError(unplaced ? *unplaced : error.what());
     }
 
     for (const Command& command : commands)

@@ -196,8 +196,9 @@ private:
         std::error_code ec;
         const fs::file_status status = fs::status(folder, ec);
         if (status.type() == fs::file_type::not_found) {
-            problem(Topic::output_folder,
-                    "the output folder " + quoted(folder) + " does not exist; create it first");
+            // vnxml ver1 and ver2 make it, with its parents.
+            note(Topic::output_folder,
+                 "the output folder " + quoted(folder) + " does not exist yet; a run makes it");
             return;
         }
         if (ec) {

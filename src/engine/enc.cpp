@@ -211,8 +211,8 @@ void decrypt(std::FILE* in_file, const PlainSink& sink, std::string_view passwor
     const std::size_t header_length = std::fread(header.data(), 1, header.size(), in_file);
     if (header_length < header.size() && std::ferror(in_file)) throw read_failure();
     if (header_length < header.size() || std::memcmp(header.data(), magic, magic_length) != 0)
-        throw Failure("cannot decrypt " + in_name +
-                      ": not an encrypted copy (it does not begin with \"Salted__\")");
+        throw NotDecryptable("cannot decrypt " + in_name +
+                             ": not an encrypted copy (it does not begin with \"Salted__\")");
     std::array<unsigned char, salt_length> salt{};
     std::memcpy(salt.data(), header.data() + magic_length, salt.size());
 
@@ -245,7 +245,8 @@ void decrypt(std::FILE* in_file, const PlainSink& sink, std::string_view passwor
     }
     if (EVP_DecryptFinal_ex(context.get(), plain.data(), &plain_length) != 1) {
         ERR_clear_error();
-        throw Failure("cannot decrypt " + in_name + ": wrong password, or not an encrypted copy");
+        throw NotDecryptable("cannot decrypt " + in_name +
+                             ": wrong password, or not an encrypted copy");
     }
     if (plain_length > 0)
         sink(std::string_view(reinterpret_cast<const char*>(plain.data()),

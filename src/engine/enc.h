@@ -9,7 +9,16 @@
 #include <string_view>
 #include <utility>
 
+#include "engine/report.h"
+
 namespace vn {
+
+// A copy that does not decrypt: a wrong password, or a file that is not an encrypted copy.
+// A check like any other bad input, where a plain Failure is a read error.
+class NotDecryptable : public Refused {
+public:
+    using Refused::Refused;
+};
 
 class AtomicFile;
 
@@ -37,12 +46,12 @@ using PlainSink = std::function<void(std::string_view piece)>;
 // and hands its plaintext to `sink`, in pieces of at most 16384 bytes plus a block. Only the
 // padding at the end tells a wrong password, so the pieces handed out before that are not yet
 // known to be right: a caller that keeps them must discard them when this throws. Throws
-// Failure: "wrong password, or not an encrypted copy" for a wrong password or a damaged copy,
-// naming `in_name` ("'x': ...").
+// NotDecryptable for a wrong password or a damaged copy ("wrong password, or not an encrypted
+// copy", naming `in_name`: "'x': ..."), Failure when the copy cannot be read.
 void decrypt(std::FILE* in_file, const PlainSink& sink, std::string_view password,
              const std::string& in_name = "the encrypted copy");
 
-// The same for the copy file at `copy`. Throws Failure.
+// The same for the copy file at `copy`. Throws NotDecryptable or Failure.
 void decrypt_file(const std::filesystem::path& copy, const PlainSink& sink,
                   std::string_view password);
 

@@ -16,7 +16,7 @@ namespace vn {
 
 Outcome run_ver1_csv(const Ver1CsvJob& job, Reporter& reporter) {
     if (job.csv_path.empty()) {
-        reporter.error(std::string(msg::no_csv_file));
+        reporter.rule_broken({Rule::no_csv_file}, std::string(msg::no_csv_file));
         return Outcome::stopped;
     }
     reporter.clear();

@@ -57,7 +57,10 @@ public:
     explicit RunChecks(Reporter& reporter) : reporter_(reporter) {}
     void accepted() override { reporter_.clear(); }
     bool refused(const ManualProblem& problem) override {
-        reporter_.error(problem.message);
+        if (problem.rule)
+            reporter_.rule_broken({*problem.rule, problem.value, problem.line}, problem.message);
+        else
+            reporter_.error(problem.message);
         return false;
     }
 

@@ -24,7 +24,7 @@ std::string row_of(const CsvSettingsReader& csv) {
 
 Outcome run_ver2(const Ver2Job& job, Reporter& reporter) {
     if (job.csv_path.empty()) {
-        reporter.error(std::string(msg::no_csv_file));
+        reporter.rule_broken({Rule::no_csv_file}, std::string(msg::no_csv_file));
         return Outcome::stopped;
     }
     reporter.clear();

@@ -19,17 +19,18 @@ public:
     explicit Checks(ManualCheckListener& listener) : listener_(listener) {}
 
     // False when the checking stops here.
-    bool check(bool accepted, std::string_view message, std::size_t line = 0,
-               const std::string& entry = {}) {
+    bool check(bool accepted, Rule rule, const std::string& value, std::string_view message,
+               std::size_t line = 0, const std::string& entry = {}) {
         if (accepted) {
             listener_.accepted();
             return true;
         }
-        return refuse(std::string(message), line, entry);
+        return refuse(rule, value, std::string(message), line, entry);
     }
-    bool refuse(std::string message, std::size_t line = 0, const std::string& entry = {}) {
+    bool refuse(std::optional<Rule> rule, const std::string& value, std::string message,
+                std::size_t line = 0, const std::string& entry = {}) {
         failed_ = true;
-        return listener_.refused(ManualProblem{line, entry, std::move(message)});
+        return listener_.refused(ManualProblem{line, entry, std::move(message), rule, value});
     }
     bool failed() const { return failed_; }
 
@@ -39,37 +40,44 @@ private:
 };
 
 // The counter of a starting ID field: absent when the field is empty.
-bool read_starting_id(const std::string& text, std::string_view message, Checks& checks,
+bool read_starting_id(const std::string& text, Rule rule, std::string_view message, Checks& checks,
                       std::optional<DecimalCounter>& counter) {
     if (text.empty()) return true;
     const bool digits = is_decimal_digits(text);
     if (digits) counter.emplace(text);
-    return checks.check(digits, message);
+    return checks.check(digits, rule, text, message);
 }
 
 bool check_sequential(const ManualSettings& settings, ManualDevices& devices, Checks& checks) {
     // The address as typed: white space around it is refused, as it always was.
     devices.first_mac = mac_digits(settings.starting_address);
-    if (!checks.check(is_valid_mac(devices.first_mac), msg::invalid_mac)) return false;
+    if (!checks.check(is_valid_mac(devices.first_mac), Rule::starting_mac,
+                      settings.starting_address, msg::invalid_mac))
+        return false;
     const std::optional<unsigned> units = parse_units(settings.units);
-    if (!checks.check(units.has_value(), msg::invalid_units)) return false;
+    if (!checks.check(units.has_value(), Rule::units, settings.units, msg::invalid_units))
+        return false;
     devices.units = units.value_or(0);
     devices.step = settings.step_by_2 ? 2 : 1;
     return true;
 }
 
 bool check_listing(const ManualSettings& settings, ManualDevices& devices, Checks& checks) {
-    if (settings.mac_list.empty()) return checks.refuse(std::string(msg::empty_mac_list));
+    if (settings.mac_list.empty())
+        return checks.refuse(Rule::empty_mac_list, {}, std::string(msg::empty_mac_list));
     DeviceMacs seen;  // entries equal but for case would write one device file
     std::size_t line = 0;
     for (const std::string& text : split_mac_list(settings.mac_list)) {
         ++line;
         const std::string entry = trim_white_space(text);
         std::string mac = mac_digits(entry);
-        if (!checks.check(is_valid_mac(mac), msg::invalid_mac, line, entry)) return false;
+        if (!checks.check(is_valid_mac(mac), Rule::mac_list_line, entry, msg::invalid_mac, line,
+                          entry))
+            return false;
         if (!is_valid_mac(mac)) continue;
         if (seen.insert(mac, 0)) {
-            if (!checks.refuse(entry + std::string(msg::duplicated_mac_suffix), line, entry))
+            if (!checks.refuse(Rule::duplicated_mac, entry,
+                               entry + std::string(msg::duplicated_mac_suffix), line, entry))
                 return false;
             continue;
         }
@@ -84,24 +92,27 @@ std::optional<ManualDevices> check_manual_settings(const ManualSettings& setting
                                                    ManualCheckListener& listener) {
     Checks checks(listener);
     ManualDevices devices;
-    if (!read_starting_id(settings.starting_sip_id, msg::invalid_starting_sip_id, checks,
-                          devices.user_id))
+    if (!read_starting_id(settings.starting_sip_id, Rule::starting_sip_id,
+                          msg::invalid_starting_sip_id, checks, devices.user_id))
         return std::nullopt;
-    if (!read_starting_id(settings.starting_auth_id, msg::invalid_starting_auth_id, checks,
-                          devices.auth_id))
+    if (!read_starting_id(settings.starting_auth_id, Rule::starting_auth_id,
+                          msg::invalid_starting_auth_id, checks, devices.auth_id))
         return std::nullopt;
     // A prefix of spaces only is a prefix too.
     if (!settings.sip_id_prefix.empty() && settings.starting_sip_id.empty() &&
-        !checks.refuse(std::string(msg::sip_prefix_without_start)))
+        !checks.refuse(Rule::sip_prefix_without_start, settings.sip_id_prefix,
+                       std::string(msg::sip_prefix_without_start)))
         return std::nullopt;
     if (!settings.auth_id_prefix.empty() && settings.starting_auth_id.empty() &&
-        !checks.refuse(std::string(msg::auth_prefix_without_start)))
+        !checks.refuse(Rule::auth_prefix_without_start, settings.auth_id_prefix,
+                       std::string(msg::auth_prefix_without_start)))
         return std::nullopt;
     // The prefixes go into every device file as typed.
     for (const auto& [prefix, name] : {std::pair{&settings.sip_id_prefix, sip_id_prefix_field},
                                        std::pair{&settings.auth_id_prefix, auth_id_prefix_field}}) {
         if (const std::string problem = xml_text_problem(*prefix);
-            !problem.empty() && !checks.refuse("The " + std::string(name) + " " + problem + "."))
+            !problem.empty() &&
+            !checks.refuse(std::nullopt, *prefix, "The " + std::string(name) + " " + problem + "."))
             return std::nullopt;
     }
     const bool go_on = settings.sequential ? check_sequential(settings, devices, checks)

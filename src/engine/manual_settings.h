@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/mac.h"
+#include "engine/rules.h"
 
 namespace vn {
 
@@ -25,9 +26,11 @@ struct ManualSettings {
 
 // One failed field check.
 struct ManualProblem {
-    std::size_t line = 0;  // the MAC list line it is about, from 1; 0 for the other fields
-    std::string entry;     // that line as typed, white space around it dropped
-    std::string message;   // the status-line message of the check
+    std::size_t line = 0;        // the MAC list line it is about, from 1; 0 for the other fields
+    std::string entry;           // that line as typed, white space around it dropped
+    std::string message;         // the status-line message of the check
+    std::optional<Rule> rule{};  // the rule it breaks, so a front end can word it its own way
+    std::string value{};         // the text that broke it
 };
 
 // Told the outcome of each field check, in the order a run makes them.

@@ -17,13 +17,30 @@ std::size_t character_count(std::string_view utf8) {
 }
 }  // namespace
 
-std::string_view password_problem(std::string_view password) {
-    if (password.empty()) return msg::password_required;
-    if (trim_white_space(password).empty()) return msg::password_blank;
-    if (character_count(password) > 40) return msg::password_too_long;
+std::optional<Rule> password_rule_broken(std::string_view password) {
+    if (password.empty()) return Rule::password_required;
+    if (trim_white_space(password).empty()) return Rule::password_blank;
+    if (character_count(password) > 40) return Rule::password_too_long;
     for (unsigned char c : password)
-        if (c < 33 || c > 126) return msg::password_not_ascii;
-    return {};
+        if (c < 33 || c > 126) return Rule::password_not_ascii;
+    return std::nullopt;
+}
+
+std::string_view password_problem(std::string_view password) {
+    const std::optional<Rule> rule = password_rule_broken(password);
+    if (!rule) return {};
+    switch (*rule) {
+        case Rule::password_required:
+            return msg::password_required;
+        case Rule::password_blank:
+            return msg::password_blank;
+        case Rule::password_too_long:
+            return msg::password_too_long;
+        case Rule::password_not_ascii:
+            return msg::password_not_ascii;
+        default:
+            return {};  // no other rule is a password's
+    }
 }
 
 void wipe(std::string& secret) {

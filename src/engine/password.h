@@ -1,8 +1,11 @@
 // The password rule for encrypted copies, and wiping secrets from memory.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
+
+#include "engine/rules.h"
 
 namespace vn {
 
@@ -19,6 +22,9 @@ inline constexpr std::string_view password_not_ascii =
 // characters, each an ASCII character from 33 to 126. The checks run in a fixed order:
 // empty, white space only, longer than 40 characters, a character outside 33 to 126.
 std::string_view password_problem(std::string_view password);
+// The same check as the rule a password breaks (one of the password_ rules), so a front end can
+// word it; nothing when the password is accepted.
+std::optional<Rule> password_rule_broken(std::string_view password);
 
 // Overwrites the text's bytes so the secret does not linger in freed memory.
 void wipe(std::string& secret);

@@ -24,6 +24,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "engine/rules.h"
+
 namespace vn {
 
 enum class AccountPair;
@@ -50,6 +52,11 @@ public:
     virtual ~Reporter() = default;
     // A one-line check failure ("Error: " is added by the front end).
     virtual void error(const std::string& message) = 0;
+    // A check failure of a rule each front end words its own way; `message` is the window's
+    // text, which is all a front end without wording of its own needs.
+    virtual void rule_broken(const RuleBreach& /*breach*/, const std::string& message) {
+        error(message);
+    }
     // A report of several lines, shown modally; returns when the user has read it.
     virtual void report(const std::string& title, const std::string& text) = 0;
     // The status line is cleared.

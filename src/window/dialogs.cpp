@@ -143,8 +143,8 @@ void Dialogs::text_report(QWidget* parent, const QString& title, const QString& 
     dialog.exec();
 }
 
-void Dialogs::open_url(const QUrl& url) {
-    QDesktopServices::openUrl(url);
+bool Dialogs::open_url(const QUrl& url) {
+    return QDesktopServices::openUrl(url);
 }
 
 bool Dialogs::open_folder(const QString& folder) {

@@ -39,8 +39,8 @@ public:
     // in the browser.
     virtual void about(QWidget* parent, const QIcon& window_icon, const QString& title,
                        const QString& rich_text);
-    // Opens an address in the default browser; whether a browser started is not checked.
-    virtual void open_url(const QUrl& url);
+    // Opens an address in the default browser; false when no browser could be started.
+    virtual bool open_url(const QUrl& url);
     // A progress dialog over the window counting `what` ("Writing device files"); total 0 when
     // the number is not known.
     virtual std::unique_ptr<Progress> progress(QWidget* parent, std::size_t total,

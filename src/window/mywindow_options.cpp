@@ -128,7 +128,11 @@ void mywindow::help() {
     dialogs_->about(nullptr, QIcon(QStringLiteral(":/img/company_logo.ico")),
                     QStringLiteral("About"), about_text());
 #else
-    dialogs_->open_url(QUrl(QLatin1String(vn::links::user_guide)));
+    // Without a browser the address is all the user can go on: it is shown to open by hand.
+    if (!dialogs_->open_url(QUrl(QLatin1String(vn::links::user_guide))))
+        error_msg(QStringLiteral("Cannot open the user guide: no web browser could be started. "
+                                 "Open %1 by hand.")
+                      .arg(QLatin1String(vn::links::user_guide)));
 #endif
 }
 

@@ -360,12 +360,13 @@ TEST_F(VnxmlTest, WrongPasswordLeavesNothingBehind) {
         if (to_file.status != 0) break;
         fs::remove(dir / "x.xml");  // the rare garbage of a wrong password with valid padding
     }
-    EXPECT_EQ(to_file.status, 3);
+    // A bad input like any other: status 1.
+    EXPECT_EQ(to_file.status, 1);
     EXPECT_EQ(to_file.err,
               "Error: cannot decrypt '" + copy + "': wrong password, or not an encrypted copy\n");
     EXPECT_FALSE(fs::exists(dir / "x.xml"));
     const Result to_stdout = run_vnxml({"decrypt", copy}, {{"VNXML_PASSWORD", wrong}});
-    EXPECT_EQ(to_stdout.status, 3);
+    EXPECT_EQ(to_stdout.status, 1);
     EXPECT_EQ(to_stdout.out, "");  // no garbage before the failure
 }
 
@@ -383,6 +384,10 @@ TEST_F(VnxmlTest, ExitStatusAndMessageForEachFailureClass) {
     write_bytes(dir / "nomaccolumn.csv", "MAC,P3\n0a1b2c000001,a\n");
     fs::create_directory(dir / "blocked");
     write_bytes(dir / "blocked" / "encrypted", "a file");
+    write_bytes(dir / "list.txt", "0a1b2c000001\n");
+    write_bytes(dir / "empty.txt", "");
+    write_bytes(dir / "short.txt", "0a1b2c000001\r\n0a1b2c000002\r\n0a1b2c00003\r\n");
+    write_bytes(dir / "gap.txt", "0a1b2c000001\n\n0a1b2c000002\n");
     const std::string hint = "Run 'vnxml --help' or 'vnxml COMMAND --help' for the flags.\n";
     const std::map<std::string, std::string> good_password = {{"VNXML_PASSWORD", password}};
     struct Case {
@@ -392,6 +397,7 @@ TEST_F(VnxmlTest, ExitStatusAndMessageForEachFailureClass) {
         int status;
         std::string err;  // exact; empty: only the first line is compared with `first`
         std::string first;
+        std::string input = "";  // standard input
     } cases[] = {
         // usage errors
         {"no command", {}, {}, 2, "Error: A subcommand is required\n" + hint, ""},
@@ -456,13 +462,108 @@ TEST_F(VnxmlTest, ExitStatusAndMessageForEachFailureClass) {
          "template) or --ver2 (XML template)\n" +
              hint,
          ""},
+        {"output folder named empty",
+         {"ver1", "--template", t1, "--csv", csv1, "--output", ""},
+         {},
+         2,
+         "Error: --output needs the name of a folder\n" + hint,
+         ""},
+        // unknown names come first, with the nearest known one
+        {"misspelt option, before the required flag it stands for",
+         {"ver1", "--template", t1, "--csv", csv1, "--ouput", out},
+         {},
+         2,
+         "Error: unknown option --ouput; did you mean --output?\n" + hint,
+         ""},
+        {"misspelt option with its value after =",
+         {"ver2", "--tempalte=t.xml", "--csv", csv1, "--output", out},
+         {},
+         2,
+         "Error: unknown option --tempalte; did you mean --template?\n" + hint,
+         ""},
+        {"every unknown option, each on its line",
+         {"ver1", "--template", t1, "--start-mac", "0a1b2c000001", "--start-sipid", "1",
+          "--sip-prefix", "ext", "--colour", "--output", out},
+         {},
+         2,
+         "Error: unknown option --start-sipid; did you mean --start-sip-id?\n"
+         "unknown option --sip-prefix; did you mean --sip-id-prefix?\n"
+         "unknown option --colour\n" +
+             hint,
+         ""},
+        {"the start of several flags",
+         {"ver1", "--template", t1, "--start", "0a1b2c000001", "--output", out},
+         {},
+         2,
+         "Error: unknown option --start; did you mean --start-mac, --start-sip-id or "
+         "--start-auth-id?\n" +
+             hint,
+         ""},
+        {"a flag of another command",
+         {"ver2", "--template", "t.xml", "--start-mac", "0a1b2c000001", "--output", out},
+         {},
+         2,
+         "Error: unknown option --start-mac for ver2; it is a flag of ver1\n" + hint,
+         ""},
+        {"unknown short option: its glued value is not shown",
+         {"ver1", "--template", t1, "--csv", csv1, "--output", out, "-p" + password},
+         {},
+         2,
+         "Error: unknown option -p\n" + hint,
+         ""},
+        {"misspelt password flag: its value is not shown",
+         {"ver1", "--template", t1, "--csv", csv1, "--output", out, "--encrypt", "--pasword",
+          password},
+         {},
+         2,
+         "Error: unknown option --pasword\n" + hint,
+         ""},
+        {"a bare argument is named by position only",
+         {"ver1", "--template", t1, "--csv", csv1, "--output", out, "--encrypt", password},
+         {},
+         2,
+         "Error: unexpected argument 9, after --encrypt (not shown, in case it is a password); a "
+         "flag takes its value as --flag VALUE\n" +
+             hint,
+         ""},
+        {"misspelt command",
+         {"chek", "--template", t1},
+         {},
+         2,
+         "Error: unknown command chek; did you mean check?\nThe commands: ver1, ver2, check, "
+         "decrypt\n" +
+             hint,
+         ""},
+        {"command near two others",
+         {"ver3", "--template", t1},
+         {},
+         2,
+         "Error: unknown command ver3; did you mean ver1 or ver2?\nThe commands: ver1, ver2, "
+         "check, decrypt\n" +
+             hint,
+         ""},
+        {"command near none",
+         {"generate"},
+         {},
+         2,
+         "Error: unknown command generate\nThe commands: ver1, ver2, check, decrypt\n" + hint,
+         ""},
+        {"password after = on the command line",
+         {"ver1", "--template", t1, "--csv", csv1, "--output", out, "--encrypt",
+          "--password=" + password},
+         {},
+         2,
+         "Error: the password is never taken as an argument (other users can read those): set "
+         "VNXML_PASSWORD, give --password-file FILE, or type it when asked\n" +
+             hint,
+         ""},
         // a check failed
+        // a check failed: the rules whose window texts name the window's fields, in flags
         {"invalid starting MAC",
          {"ver1", "--template", t1, "--start-mac", "0a1b2c00001", "--output", out},
          {},
          1,
-         "Error: MAC Address is invalid, please make sure it is 12 digit with 0 - 9, a - f, A - "
-         "F.\n",
+         "Error: --start-mac must be 12 hexadecimal digits\n",
          ""},
         {"a header an XML comment cannot hold",
          {"ver1", "--template", t1, "--csv", csv1, "--output", out, "--header", "a -- b"},
@@ -482,33 +583,118 @@ TEST_F(VnxmlTest, ExitStatusAndMessageForEachFailureClass) {
           out},
          {},
          1,
-         "Error: Units can only be 1 - 99999\n",
+         "Error: --units must be 1 to 99999\n",
+         ""},
+        {"units not a number",
+         {"ver1", "--template", t1, "--start-mac", "0a1b2c000001", "--units", "ten", "--output",
+          out},
+         {},
+         1,
+         "Error: --units must be 1 to 99999\n",
+         ""},
+        {"starting SIP ID with letters",
+         {"ver1", "--template", t1, "--start-mac", "0a1b2c000001", "--start-sip-id", "ext1000",
+          "--output", out},
+         {},
+         1,
+         "Error: --start-sip-id must be digits; put letters in --sip-id-prefix\n",
+         ""},
+        {"starting authenticate ID with letters",
+         {"ver1", "--template", t1, "--mac-list", path("list.txt"), "--start-auth-id", "a1",
+          "--output", out},
+         {},
+         1,
+         "Error: --start-auth-id must be digits; put letters in --auth-id-prefix\n",
          ""},
         {"prefix without starting ID",
          {"ver1", "--template", t1, "--start-mac", "0a1b2c000001", "--sip-id-prefix", " ",
           "--output", out},
          {},
          1,
-         "Error: SIP User ID Prefix can only be used if valid Starting SIP User ID is "
-         "specified.\n",
+         "Error: --sip-id-prefix needs --start-sip-id, the number the SIP user IDs count up "
+         "from\n",
+         ""},
+        {"authenticate prefix without starting ID",
+         {"ver1", "--template", t1, "--start-mac", "0a1b2c000001", "--auth-id-prefix", "a",
+          "--start-sip-id", "1", "--output", out},
+         {},
+         1,
+         "Error: --auth-id-prefix needs --start-auth-id, the number the authenticate IDs count "
+         "up from\n",
+         ""},
+        {"empty MAC list",
+         {"ver1", "--template", t1, "--mac-list", path("empty.txt"), "--output", out},
+         {},
+         1,
+         "Error: the MAC list of --mac-list is empty: give one MAC of 12 hexadecimal digits per "
+         "line\n",
+         ""},
+        {"MAC list line too short",
+         {"ver1", "--template", t1, "--mac-list", path("short.txt"), "--output", out},
+         {},
+         1,
+         "Error: --mac-list line 3: \"0a1b2c00003\" is not 12 hexadecimal digits\n",
+         ""},
+        {"MAC list with an empty line",
+         {"ver1", "--template", t1, "--mac-list", path("gap.txt"), "--output", out},
+         {},
+         1,
+         "Error: --mac-list line 2 is empty: give one MAC of 12 hexadecimal digits per line\n",
+         ""},
+        {"MAC list with a MAC twice",
+         {"ver1", "--template", t1, "--mac-list", "-", "--output", out},
+         {},
+         1,
+         "Error: --mac-list line 3: 0a1b2c000001 is listed twice (letter case aside); give each "
+         "MAC once\n",
+         "",
+         "0a1b2c000001\n0a1b2c000002\n 0a1b2c000001\n"},
+        {"Ver 1 CSV settings file named empty",
+         {"ver1", "--template", t1, "--csv", "", "--output", out},
+         {},
+         1,
+         "Error: --csv needs the name of a CSV settings file\n",
+         ""},
+        {"Ver 2 CSV settings file named empty",
+         {"ver2", "--template", examples + "/template_ver2.xml", "--csv", "", "--output", out},
+         {},
+         1,
+         "Error: --csv needs the name of a CSV settings file\n",
          ""},
         {"empty password",
          {"ver1", "--template", t1, "--csv", csv1, "--output", out, "--encrypt"},
          {{"VNXML_PASSWORD", ""}},
          1,
-         "Error: XML Password is required since Encrypt XML been checked.\n",
+         "Error: the password is empty; --encrypt needs 1 to 40 ASCII characters from 33 to "
+         "126\n",
+         ""},
+        {"password of spaces",
+         {"ver1", "--template", t1, "--csv", csv1, "--output", out, "--encrypt"},
+         {{"VNXML_PASSWORD", "   "}},
+         1,
+         "Error: the password is only white space; --encrypt needs 1 to 40 ASCII characters from "
+         "33 to 126\n",
          ""},
         {"password with a space",
          {"ver1", "--template", t1, "--csv", csv1, "--output", out, "--encrypt"},
          {{"VNXML_PASSWORD", "has space"}},
          1,
-         "Error: XML Password can only be ASCII between 33 and 126\n",
+         "Error: the password holds a space or a character outside ASCII 33 to 126; --encrypt "
+         "needs 1 to 40 ASCII characters from 33 to 126\n",
          ""},
         {"password too long",
          {"ver1", "--template", t1, "--csv", csv1, "--output", out, "--encrypt"},
          {{"VNXML_PASSWORD", std::string(41, 'k')}},
          1,
-         "Error: XML Password can only be 40 digit maximum.\n",
+         "Error: the password is longer than 40 characters; --encrypt needs 1 to 40 ASCII "
+         "characters from 33 to 126\n",
+         ""},
+        {"not an encrypted copy",
+         {"decrypt", t1},
+         good_password,
+         1,
+         "Error: cannot decrypt '" + t1 +
+             "': not an encrypted copy (it does not begin with \"Salted__\")\n",
          ""},
         {"duplicate P values: the report whole, then the error",
          {"ver1", "--template", path("dup.txt"), "--csv", csv1, "--output", out},
@@ -567,6 +753,18 @@ TEST_F(VnxmlTest, ExitStatusAndMessageForEachFailureClass) {
          "Error: cannot write the encrypted copy: '" + path("blocked") +
              "/encrypted' is a file, not a folder\n",
          ""},
+        {"output folder that is a file",
+         {"ver1", "--template", t1, "--csv", csv1, "--output", path("list.txt")},
+         {},
+         3,
+         "Error: the output folder '" + path("list.txt") + "' is a file, not a folder\n",
+         ""},
+        {"output folder below a file",
+         {"ver1", "--template", t1, "--csv", csv1, "--output", path("list.txt") + "/out"},
+         {},
+         3,
+         "Error: cannot create the output folder '" + path("list.txt") + "/out': Not a directory\n",
+         ""},
         {"missing copy",
          {"decrypt", path("none.xml")},
          good_password,
@@ -576,7 +774,7 @@ TEST_F(VnxmlTest, ExitStatusAndMessageForEachFailureClass) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const Result result = run_vnxml(c.args, c.env);
+        const Result result = run_vnxml(Launch{c.args, c.env, c.input, {}});
         EXPECT_EQ(result.status, c.status);
         if (c.err.empty())
             EXPECT_EQ(result.err.rfind(c.first, 0), 0u) << result.err;
@@ -585,6 +783,39 @@ TEST_F(VnxmlTest, ExitStatusAndMessageForEachFailureClass) {
         if (c.status != 0) {
             EXPECT_EQ(result.out, "");
         }
+    }
+}
+
+TEST_F(VnxmlTest, MakesTheOutputFolderWithItsParents) {
+    const std::string t1 = examples + "/template_ver1.txt";
+    const std::string out = path("a/b/c");
+    const Result made = run_vnxml({"ver1", "--template", t1, "--start-mac", "0a1b2c000001",
+                                   "--units", "2", "--output", out + "/"});
+    EXPECT_EQ(made.status, 0) << made.err;
+    EXPECT_EQ(made.out, "2 device files written to " + out + "/\n");
+    EXPECT_EQ(list_folder(out),
+              (std::vector<std::string>{"cfg0a1b2c000001.xml", "cfg0a1b2c000002.xml"}));
+
+    // A run that stops at a check removes the folders it made, and only those.
+    const struct {
+        const char* name;
+        std::vector<std::string> args;
+        int status;
+    } stopped[] = {
+        {"a check of the inputs",
+         {"ver1", "--template", t1, "--start-mac", "0a1b2c000001", "--units", "0"},
+         1},
+        {"a template that cannot be read",
+         {"ver1", "--template", path("none.txt"), "--csv", t1},
+         3},
+    };
+    for (const auto& c : stopped) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> args = c.args;
+        args.insert(args.end(), {"--output", path("a/new/deeper")});
+        const Result result = run_vnxml(args);
+        EXPECT_EQ(result.status, c.status) << result.err;
+        EXPECT_EQ(list_folder(dir / "a"), std::vector<std::string>{"b"});
     }
 }
 
@@ -777,8 +1008,8 @@ const std::vector<MistakeCase> mistake_cases = [] {
          "The configuration template looks like an XML document, not a TXT template", 0});
     add({"the same MAC twice in other case in the MAC list", false, "", "",
          "000b82100001\n000B82100001\n", true, "",
-         "000B82100001 is a duplicated entry in the MAC address list, Please correct it and "
-         "retry.",
+         "--mac-list line 2: 000B82100001 is listed twice (letter case aside); give each MAC "
+         "once",
          0});
     add({"a run without encryption into a folder with earlier copies", false, "",
          "mac,P35\n000b82100001,1\n000b82100002,2\n", "", false,

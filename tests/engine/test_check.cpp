@@ -227,8 +227,9 @@ TEST_F(CheckTest, OutputFolderNotesTheFilesThatWouldBeReplaced) {
     EXPECT_EQ(summary.problems, 0u);
 
     with_output.output_folder = (dir / "absent").string();
-    EXPECT_EQ(findings(with_output), (Lines{"Error: the output folder " + quoted(dir / "absent") +
-                                            " does not exist; create it first"}));
+    EXPECT_EQ(findings(with_output), (Lines{"Note: the output folder " + quoted(dir / "absent") +
+                                            " does not exist yet; a run makes it"}));
+    EXPECT_EQ(summary.problems, 0u);
 }
 
 TEST_F(CheckTest, TemplateReportsAreProblems) {

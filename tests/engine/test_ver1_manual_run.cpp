@@ -381,6 +381,68 @@ TEST_F(Ver1ManualRun, FailedChecksReportOneMessageAndWriteNothing) {
     }
 }
 
+TEST_F(Ver1ManualRun, FailedChecksNameTheirRuleWithTheWindowsText) {
+    const struct {
+        const char* name;
+        std::function<void(Ver1ManualJob&)> change;
+        Rule rule;
+        std::string value;
+        std::size_t line;
+        std::string_view message;  // the window's text, unchanged
+    } cases[] = {
+        {"starting MAC", [](auto& j) { j.starting_address = "0a1b2c00000"; }, Rule::starting_mac,
+         "0a1b2c00000", 0, msg::invalid_mac},
+        {"units", [](auto& j) { j.units = "0"; }, Rule::units, "0", 0, msg::invalid_units},
+        {"starting user ID", [](auto& j) { j.starting_sip_id = "ext1"; }, Rule::starting_sip_id,
+         "ext1", 0, msg::invalid_starting_sip_id},
+        {"starting authenticate ID", [](auto& j) { j.starting_auth_id = "a1"; },
+         Rule::starting_auth_id, "a1", 0, msg::invalid_starting_auth_id},
+        {"user prefix without start", [](auto& j) { j.sip_id_prefix = "ext"; },
+         Rule::sip_prefix_without_start, "ext", 0, msg::sip_prefix_without_start},
+        {"authenticate prefix without start", [](auto& j) { j.auth_id_prefix = "a"; },
+         Rule::auth_prefix_without_start, "a", 0, msg::auth_prefix_without_start},
+        {"empty list",
+         [](auto& j) {
+             j.sequential = false;
+             j.mac_list = "";
+         },
+         Rule::empty_mac_list, "", 0, msg::empty_mac_list},
+        // Lines are counted as the list is split: CR LF and U+2028 end one line each.
+        {"bad line after mixed breaks",
+         [](auto& j) {
+             j.sequential = false;
+             j.mac_list = "0a1b2c000001\r\n0a1b2c000002\xE2\x80\xA8 0a1b2c0003 \n";
+         },
+         Rule::mac_list_line, "0a1b2c0003", 3, msg::invalid_mac},
+        {"empty line",
+         [](auto& j) {
+             j.sequential = false;
+             j.mac_list = "0a1b2c000001\n\n";
+         },
+         Rule::mac_list_line, "", 2, msg::invalid_mac},
+        {"repeated entry, trimmed",
+         [](auto& j) {
+             j.sequential = false;
+             j.mac_list = "0a1b2c000001\n0a1b2c000002\n\t0a1b2c000001\n";
+         },
+         Rule::duplicated_mac, "0a1b2c000001", 3,
+         "0a1b2c000001 is a duplicated entry in the MAC address list, Please correct it and "
+         "retry."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        reporter = RecordingReporter();
+        auto job = job_for(account_template);
+        c.change(job);
+        EXPECT_EQ(run(job), Outcome::stopped);
+        ASSERT_EQ(reporter.breaches.size(), 1u);
+        EXPECT_EQ(reporter.breaches[0].rule, c.rule);
+        EXPECT_EQ(reporter.breaches[0].value, c.value);
+        EXPECT_EQ(reporter.breaches[0].line, c.line);
+        EXPECT_EQ(errors(), Names{std::string(c.message)});
+    }
+}
+
 TEST_F(Ver1ManualRun, TemplateRefusedStopsBeforeAnyCheck) {
     auto job = job_for("P35 = 1\nP35 = 2\n");
     job.starting_sip_id = "bad";

@@ -68,7 +68,10 @@ public:
     void text_report(QWidget* parent, const QString& title, const QString& text) override {
         shown.push_back({"text_report", title, text, QString(), parent});
     }
-    void open_url(const QUrl& url) override { opened_urls.push_back(url.toString()); }
+    bool open_url(const QUrl& url) override {
+        opened_urls.push_back(url.toString());
+        return browser_starts;
+    }
     bool open_folder(const QString& folder) override {
         opened_folders.push_back(folder);
         return opener_starts;
@@ -80,6 +83,7 @@ public:
     QStringList opened_urls;
     QStringList opened_folders;
     bool opener_starts = true;
+    bool browser_starts = true;
     std::vector<std::size_t> progress_values;
     std::size_t cancel_at = 0;  // 0: never
 

@@ -273,6 +273,22 @@ TEST_F(WindowTest, AboutAndHelp) {
 
     window->actionHelp->trigger();
     EXPECT_EQ(dialogs->opened_urls, QStringList{vn::links::user_guide});
+    EXPECT_TRUE(status().isEmpty()) << status().toStdString();
+}
+
+TEST_F(WindowTest, HelpWithoutABrowserShowsTheAddressOnTheStatusLine) {
+#ifdef Q_OS_MACOS
+    GTEST_SKIP() << "Help shows a box here, no browser";
+#else
+    dialogs->browser_starts = false;
+    window->actionHelp->trigger();
+    EXPECT_EQ(dialogs->opened_urls, QStringList{vn::links::user_guide});
+    EXPECT_EQ(status(), QString("Error: Cannot open the user guide: no web browser could be "
+                                "started. Open %1 by hand.")
+                            .arg(vn::links::user_guide));
+    EXPECT_TRUE(status_icon().contains("error.ico"));
+    EXPECT_TRUE(shown("about").empty());
+#endif
 }
 
 TEST_F(WindowTest, OpenXmlFolder) {
