@@ -81,8 +81,7 @@ const Generator runs[] = {
          job.template_path = work + "/template.txt";
          job.csv_path = work + "/ver1.csv";
          job.output = output;
-         int sign = 0;
-         return run_ver1_csv(job, sign, reporter);
+         return run_ver1_csv(job, reporter);
      }},
     {"Ver 1 from manual settings",
      [](const std::string& work, const OutputOptions& output, Reporter& reporter) {
@@ -92,8 +91,7 @@ const Generator runs[] = {
          job.units = "2";
          job.starting_sip_id = "2001";
          job.output = output;
-         int sign = 0;
-         return run_ver1_manual(job, sign, reporter);
+         return run_ver1_manual(job, reporter);
      }},
     {"Ver 2",
      [](const std::string& work, const OutputOptions& output, Reporter& reporter) {
@@ -171,8 +169,7 @@ TEST(DeviceFiles, InFoldersWithSpacesAccentsAndCjkCharacters) {
              job.template_path = folder + "/テンプレート.txt";
              job.csv_path = folder + "/ver1 設定.csv";
              job.output = output;
-             int sign = 0;
-             return run_ver1_csv(job, sign, reporter);
+             return run_ver1_csv(job, reporter);
          }},
         {"Ver 1 from manual settings", runs[1].run},
         {"Ver 2",
