@@ -11,7 +11,9 @@
 #include "engine/text.h"
 
 #ifdef _WIN32
+#ifndef NOMINMAX  // the compiler may define it already
 #define NOMINMAX
+#endif
 #define WIN32_LEAN_AND_MEAN
 #include <fcntl.h>
 #include <io.h>
@@ -25,7 +27,11 @@ namespace fs = std::filesystem;
 
 fs::path path_from_utf8(const std::string& utf8) {
 #if defined(_WIN32) && defined(__cpp_char8_t)
-    return fs::path(std::u8string(utf8.begin(), utf8.end()));
+    return fs::path(std::u8string(utf8.begin(), utf8.end())).make_preferred();
+#elif defined(_WIN32)
+    // Messages then show a Windows path with Windows' separator throughout, not the "/" that
+    // joins the output folder and a device file name.
+    return fs::u8path(utf8).make_preferred();
 #else
     return fs::u8path(utf8);
 #endif
@@ -96,14 +102,14 @@ std::string windows_reason(DWORD code) {
 // empty text when done, otherwise why not.
 std::string replace_file(const fs::path& from, const fs::path& to) {
 #ifdef _WIN32
+    // Windows refuses to replace a read-only file (Wine does not): asked first, so the
+    // message says why and the outcome is the same on both.
+    const DWORD attributes = GetFileAttributesW(to.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0)
+        return std::string(msg::read_only_file);
     // Within one folder a rename never has to copy; the msvcrt's _wrename refuses to replace.
     if (MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING)) return {};
-    const DWORD code = GetLastError();
-    const DWORD attributes = GetFileAttributesW(to.c_str());
-    if (code == ERROR_ACCESS_DENIED && attributes != INVALID_FILE_ATTRIBUTES &&
-        (attributes & FILE_ATTRIBUTE_READONLY) != 0)
-        return std::string(msg::read_only_file);
-    return windows_reason(code);
+    return windows_reason(GetLastError());
 #else
     std::error_code ec;
     fs::rename(from, to, ec);

@@ -13,7 +13,9 @@
 #include <vector>
 
 #ifdef _WIN32
+#ifndef NOMINMAX  // the compiler may define it already
 #define NOMINMAX
+#endif
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 
@@ -48,8 +50,9 @@ const std::string examples = VN_EXAMPLES;
 const std::string password = "Pa55-w0rd!x";
 
 // Every password any test hands to the program; none may ever show in its output.
-const std::vector<std::string> secrets = {password,    "other!Pw",  "other2!Pw",
-                                          "other3!Pw", "has space", std::string(41, 'k')};
+const std::vector<std::string> secrets = {
+    password,    "other!Pw",    "other2!Pw",         "other3!Pw",
+    "has space", "Fixture-pw1", std::string(41, 'k')};
 
 struct Result {
     int status = -1;
@@ -482,6 +485,33 @@ TEST_F(VnxmlTest, DecryptsWhatOpensslEncrypted) {
     }
 }
 
+// A device file and its copy made once by the Linux build and once by the Windows build, with
+// the password in the fixtures' password.txt: either system decrypts both.
+TEST_F(VnxmlTest, DecryptsCopiesMadeOnLinuxAndOnWindows) {
+    // Absolute in the system's own form: under Wine a path that starts with "/" would read as
+    // a Windows-style option.
+    const std::string fixtures =
+        path_to_utf8(fs::absolute(path_from_utf8(VN_FIXTURES "/encrypted")));
+    for (const char* made_on : {"made-on-linux", "made-on-windows"}) {
+        SCOPED_TRACE(made_on);
+        const std::string folder = fixtures + "/" + made_on;
+        const Result result =
+            run_vnxml({"decrypt", folder + "/encrypted/cfg0a1b2c0000a1.xml", "--password-file",
+                       fixtures + "/password.txt", "-o", path("back.xml")});
+        EXPECT_EQ(result.status, 0) << result.err;
+        EXPECT_EQ(read_bytes(dir / "back.xml"),
+                  read_bytes(path_from_utf8(folder + "/cfg0a1b2c0000a1.xml")));
+        fs::remove(dir / "back.xml");
+    }
+    // Each system wrote its own line ending, and otherwise the same bytes.
+    const std::string linux_file =
+        read_bytes(path_from_utf8(fixtures + "/made-on-linux/cfg0a1b2c0000a1.xml"));
+    const std::string windows_file =
+        read_bytes(path_from_utf8(fixtures + "/made-on-windows/cfg0a1b2c0000a1.xml"));
+    EXPECT_EQ(linux_file.find('\r'), std::string::npos);
+    EXPECT_EQ(with_line_endings(linux_file, "\r\n"), windows_file);
+}
+
 TEST_F(VnxmlTest, WrongPasswordLeavesNothingBehind) {
     TempDir out;
     ASSERT_EQ(run_vnxml({"ver1", "--template", examples + "/template_ver1.txt", "--start-mac",
@@ -705,8 +735,8 @@ TEST_F(VnxmlTest, ExitStatusAndMessageForEachFailureClass) {
          {"ver1", "--template", t1, "--csv", csv1, "--output", path("blocked"), "--encrypt"},
          good_password,
          3,
-         "Error: cannot write the encrypted copy: '" + path("blocked") +
-             "/encrypted' is a file, not a folder\n",
+         "Error: cannot write the encrypted copy: " +
+             quoted(path_from_utf8(path("blocked") + "/encrypted")) + " is a file, not a folder\n",
          ""},
         {"missing copy",
          {"decrypt", path("none.xml")},

@@ -152,8 +152,7 @@ TEST_F(EncTest, CopySizesAndPaddingFollowTheFileLength) {
         write_bytes(input, plain);
         const fs::path copy = dir / "copy";
         {
-            std::unique_ptr<std::FILE, decltype(&std::fclose)> in(std::fopen(input.c_str(), "rb"),
-                                                                  &std::fclose);
+            const FileHandle in = open_file(input, "rb");
             ASSERT_TRUE(in);
             AtomicFile out(copy);
             encrypt(in.get(), out, password);

@@ -440,11 +440,12 @@ void run_bad_file_cases(const std::function<fs::path(const fs::path& work)>& bad
             // An empty template has no settings: each device file holds the CSV's columns.
             ASSERT_EQ(told.written.size(), macs.size());
             EXPECT_EQ(read_bytes(out / told.written[0]),
-                      "<?xml version=\"1.0\" encoding=\"UTF-8\" ?>\n"
-                      "<!-- Vantrel XML Provisioning Configuration -->\n"
-                      "<vn_provision version=\"1\">\n<mac>0A1B2C000001</mac>\n"
-                      "  <config version=\"1\">\n    <P35>2001</P35>\n\n  </config>\n"
-                      "</vn_provision>\n");
+                      with_line_endings("<?xml version=\"1.0\" encoding=\"UTF-8\" ?>\n"
+                                        "<!-- Vantrel XML Provisioning Configuration -->\n"
+                                        "<vn_provision version=\"1\">\n<mac>0A1B2C000001</mac>\n"
+                                        "  <config version=\"1\">\n    <P35>2001</P35>\n\n"
+                                        "  </config>\n</vn_provision>\n",
+                                        platform_line_ending));
         } else {
             EXPECT_EQ(told.written, c.written);
         }
@@ -468,6 +469,7 @@ TEST(BadInputFile, IsEmpty) {
 TEST(BadInputFile, CannotBeRead) {
     // The kernel refuses to read this file from its start: a read error on every machine.
     const fs::path unreadable = "/proc/self/mem";
+    if (test::on_windows) GTEST_SKIP() << "/proc/self/mem is Linux's own";
     if (!fs::exists(unreadable)) GTEST_SKIP() << "no /proc/self/mem on this system";
     run_bad_file_cases([&](const fs::path&) { return unreadable; });
 }
