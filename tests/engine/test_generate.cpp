@@ -315,6 +315,7 @@ TEST(Generate, ManualSettingsCompareAndCountOnTheTwelveDigits) {
     EXPECT_EQ(reporter.written,
               (std::vector<std::string>{"cfg001a2b3c4dff.xml", "cfg001a2b3c4e00.xml"}));
     EXPECT_EQ(mac_element(test::read_bytes(work / "out" / "cfg001a2b3c4dff.xml")), "001A2B3C4DFF");
+}
 
 TEST(Generate, MacsThatWindowsRefusesInAFileName) {
     const struct {
