@@ -1,13 +1,34 @@
 // Mounts for the fault tests: a small tmpfs that fills up, and a folder made read-only in place.
 #pragma once
 
-#include <sys/mount.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <string>
+
+#ifdef _WIN32
+
+namespace vn::test {
+
+// Windows has no mounts a test could make: ok() is false, and reason() says so for the test
+// to skip with.
+class ScopedMount {
+public:
+    static ScopedMount tmpfs(const std::filesystem::path&, long) { return {}; }
+    static ScopedMount read_only(const std::filesystem::path&) { return {}; }
+    bool ok() const { return false; }
+    const std::string& reason() const { return reason_; }
+
+private:
+    std::string reason_ = "Windows has no tmpfs or read-only bind mounts for a test to make";
+};
+
+}  // namespace vn::test
+
+#else
+
+#include <sys/mount.h>
+#include <unistd.h>
 
 namespace vn::test {
 
@@ -74,3 +95,5 @@ private:
 };
 
 }  // namespace vn::test
+
+#endif

@@ -14,7 +14,27 @@
 #include "engine/report.h"
 #include "engine/txt_template.h"
 
+#ifndef _WIN32
+#include <unistd.h>
+#endif
+
 namespace vn::test {
+
+#ifdef _WIN32
+inline constexpr bool on_windows = true;
+#else
+inline constexpr bool on_windows = false;
+#endif
+
+// Whether the tests run as a user whom file and folder permissions do not stop (root on
+// Linux; Windows has no such user).
+inline bool permissions_ignored() {
+#ifdef _WIN32
+    return false;
+#else
+    return geteuid() == 0;
+#endif
+}
 
 // A fresh temporary folder, removed with everything in it at the end of the test.
 class TempDir {

@@ -14,7 +14,9 @@
 #include "engine/report.h"
 
 #ifdef _WIN32
+#ifndef NOMINMAX  // the compiler may define it already
 #define NOMINMAX
+#endif
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 #else

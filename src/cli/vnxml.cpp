@@ -12,7 +12,9 @@
 #include "engine/version.h"
 
 #ifdef _WIN32
+#ifndef NOMINMAX  // the compiler may define it already
 #define NOMINMAX
+#endif
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 // After windows.h, whose types it uses.

@@ -10,13 +10,28 @@
 #include "engine/report.h"
 #include "engine/text.h"
 
+#ifdef _WIN32
+#ifndef NOMINMAX  // the compiler may define it already
+#define NOMINMAX
+#endif
+#define WIN32_LEAN_AND_MEAN
+#include <fcntl.h>
+#include <io.h>
+#include <sys/stat.h>
+#include <windows.h>
+#endif
+
 namespace vn {
 
 namespace fs = std::filesystem;
 
 fs::path path_from_utf8(const std::string& utf8) {
 #if defined(_WIN32) && defined(__cpp_char8_t)
-    return fs::path(std::u8string(utf8.begin(), utf8.end()));
+    return fs::path(std::u8string(utf8.begin(), utf8.end())).make_preferred();
+#elif defined(_WIN32)
+    // Messages then show a Windows path with Windows' separator throughout, not the "/" that
+    // joins the output folder and a device file name.
+    return fs::u8path(utf8).make_preferred();
 #else
     return fs::u8path(utf8);
 #endif
@@ -66,6 +81,42 @@ std::string reason(int error_number) {
     return std::strerror(error_number);
 }
 
+#ifdef _WIN32
+// Windows' own text for an error code of its API, in UTF-8 and without the closing period.
+std::string windows_reason(DWORD code) {
+    wchar_t* text = nullptr;
+    const DWORD length = FormatMessageW(
+        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+        nullptr, code, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+    std::string reason = length > 0 ? path_to_utf8(fs::path(std::wstring(text, length)))
+                                    : "Windows error " + std::to_string(code);
+    if (text) LocalFree(text);
+    while (!reason.empty() && (reason.back() == '\n' || reason.back() == '\r' ||
+                               reason.back() == ' ' || reason.back() == '.'))
+        reason.pop_back();
+    return reason;
+}
+#endif
+
+// Renames the finished temporary file over the target, replacing an earlier file of that name;
+// empty text when done, otherwise why not.
+std::string replace_file(const fs::path& from, const fs::path& to) {
+#ifdef _WIN32
+    // Windows refuses to replace a read-only file (Wine does not): asked first, so the
+    // message says why and the outcome is the same on both.
+    const DWORD attributes = GetFileAttributesW(to.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0)
+        return std::string(msg::read_only_file);
+    // Within one folder a rename never has to copy; the msvcrt's _wrename refuses to replace.
+    if (MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING)) return {};
+    return windows_reason(GetLastError());
+#else
+    std::error_code ec;
+    fs::rename(from, to, ec);
+    return ec ? ec.message() : std::string();
+#endif
+}
+
 }  // namespace
 
 FileHandle open_file(const fs::path& path, const char* mode) {
@@ -74,6 +125,25 @@ FileHandle open_file(const fs::path& path, const char* mode) {
     return FileHandle(_wfopen(path.c_str(), wide_mode.c_str()));
 #else
     return FileHandle(std::fopen(path.c_str(), mode));
+#endif
+}
+
+FileHandle create_new_file(const fs::path& path) {
+#ifdef _WIN32
+    // The msvcrt ignores fopen's "x": only _O_EXCL (CREATE_NEW underneath) refuses an existing
+    // file.
+    const int fd =
+        _wopen(path.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY, _S_IREAD | _S_IWRITE);
+    if (fd < 0) return nullptr;
+    FileHandle file(_fdopen(fd, "wb"));
+    if (!file) {
+        const int error_number = errno;
+        _close(fd);
+        errno = error_number;
+    }
+    return file;
+#else
+    return open_file(path, "wbx");
 #endif
 }
 
@@ -99,7 +169,7 @@ AtomicFile::AtomicFile(fs::path target) : target_(std::move(target)) {
     for (int attempt = 0; attempt < 100 && !file_; ++attempt) {
         const std::string suffix = ".tmp" + std::to_string(random() % 1000000000);
         temporary_ = folder / path_from_utf8("." + path_to_utf8(target_.filename()) + suffix);
-        file_ = open_file(temporary_, "wbx").release();
+        file_ = create_new_file(temporary_).release();
         if (!file_ && errno != EEXIST) break;
     }
     if (!file_) {
@@ -181,11 +251,9 @@ void AtomicFile::commit() {
         throw Failure("cannot write " + quoted(target_) + ": " +
                       reason(!flushed ? flush_error : close_error));
     }
-    std::error_code ec;
-    fs::rename(temporary_, target_, ec);
-    if (ec) {
+    if (const std::string problem = replace_file(temporary_, target_); !problem.empty()) {
         discard();
-        throw Failure("cannot write " + quoted(target_) + ": " + ec.message());
+        throw Failure("cannot write " + quoted(target_) + ": " + problem);
     }
     temporary_.clear();
 }

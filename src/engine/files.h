@@ -43,6 +43,11 @@ FileHandle open_file(const std::filesystem::path& path, const char* mode);
 // The whole file as bytes; throws Failure naming the file and the reason.
 std::string read_file(const std::filesystem::path& file);
 
+// A new file opened for writing in binary mode, or empty with errno set (EEXIST when anything
+// of that name is there already): an existing file is never opened, so two writers can never
+// share a temporary file.
+FileHandle create_new_file(const std::filesystem::path& path);
+
 // A file written under a temporary name in the target's folder and renamed over the
 // target by commit(), so a failure never leaves a half-written file where a phone could
 // fetch it, and an earlier file of that name stays intact until the new one is complete.
@@ -74,6 +79,13 @@ private:
     std::FILE* file_ = nullptr;
     std::string pending_;  // written but not yet handed to the file
 };
+
+namespace msg {
+// Why a device file or copy could not replace an earlier file of its name on Windows, where a
+// read-only file cannot be replaced.
+inline constexpr std::string_view read_only_file =
+    "the file is read-only; clear its read-only attribute or remove it, then run again";
+}  // namespace msg
 
 // Writes the bytes to the target through an AtomicFile.
 void write_file_atomically(const std::filesystem::path& target, std::string_view bytes);

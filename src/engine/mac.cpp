@@ -159,11 +159,21 @@ std::string normalise_mac(std::string_view text) {
     return mac_digits(trim_white_space(text));
 }
 
-std::string mac_file_name_problem(std::string_view mac) {
-    const bool bad = mac.find_first_of(std::string_view("/\\\0", 3)) != std::string_view::npos;
-    if (!bad) return {};
-    return "The MAC address \"" + visible(mac, Escapes::nul) +
-           "\" cannot name a device file: it holds a slash, a backslash or a NUL character.";
+std::string mac_file_name_problem(std::string_view mac, bool windows_names) {
+    if (mac.find_first_of(std::string_view("/\\\0", 3)) != std::string_view::npos)
+        return "The MAC address \"" + visible(mac, Escapes::nul) +
+               "\" cannot name a device file: it holds a slash, a backslash or a NUL character.";
+    // Windows refuses these and the control characters in a file name.
+    constexpr std::string_view windows_refuses = ":*?\"<>|";
+    const auto refused = [&](char c) {
+        return static_cast<unsigned char>(c) < 0x20 ||
+               windows_refuses.find(c) != std::string_view::npos;
+    };
+    if (windows_names && std::any_of(mac.begin(), mac.end(), refused))
+        return "The MAC address \"" + visible(mac) +
+               "\" cannot name a device file on Windows: it holds a colon, *, ?, \", <, >, | or "
+               "a control character.";
+    return {};
 }
 
 std::string mac_form_note(std::string_view mac) {

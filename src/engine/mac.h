@@ -41,9 +41,16 @@ std::string mac_digits(std::string_view text);
 // that names the device file and fills its mac element: white space around it dropped
 // (trim_white_space), then mac_digits. Every run and the check use this one form.
 std::string normalise_mac(std::string_view text);
+// Whether device file names must also be names Windows accepts.
+#ifdef _WIN32
+inline constexpr bool windows_file_names = true;
+#else
+inline constexpr bool windows_file_names = false;
+#endif
 // The status-line error for a MAC that cannot name a device file (a slash, a backslash or
-// a NUL would put the file elsewhere or cut its name short), or empty text when it can.
-std::string mac_file_name_problem(std::string_view mac);
+// a NUL would put the file elsewhere or cut its name short; with `windows_names`, also a
+// character Windows refuses in a file name), or empty text when it can.
+std::string mac_file_name_problem(std::string_view mac, bool windows_names = windows_file_names);
 // How a MAC from a CSV settings file, after normalise_mac, that is not 12 hexadecimal
 // digits is written wrong, with the fix, as the check notes it (dropped leading zeros, a
 // spreadsheet's number form, separators that make no written form).

@@ -1,11 +1,6 @@
 // Tests of the vnxml program itself: the same files as the engine, exit statuses, messages,
 // passwords.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -17,13 +12,29 @@
 #include <string>
 #include <vector>
 
+#ifdef _WIN32
+#ifndef NOMINMAX  // the compiler may define it already
+#define NOMINMAX
+#endif
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+
+#include <thread>
+#else
+#include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+#endif
+
 #include "bad_input_doc.h"
 #include "engine/files.h"
 #include "engine/generate.h"
 #include "engine/report.h"
 #include "test_util.h"
-
-extern char** environ;
 
 namespace vn {
 namespace {
@@ -39,8 +50,9 @@ const std::string examples = VN_EXAMPLES;
 const std::string password = "Pa55-w0rd!x";
 
 // Every password any test hands to the program; none may ever show in its output.
-const std::vector<std::string> secrets = {password,    "other!Pw",  "other2!Pw",
-                                          "other3!Pw", "has space", std::string(41, 'k')};
+const std::vector<std::string> secrets = {
+    password,    "other!Pw",    "other2!Pw",         "other3!Pw",
+    "has space", "Fixture-pw1", std::string(41, 'k')};
 
 struct Result {
     int status = -1;
@@ -48,12 +60,145 @@ struct Result {
     std::string err;
 };
 
+#ifdef _WIN32
+using ProcessId = DWORD;
+#else
+using ProcessId = pid_t;
+#endif
+
 struct Launch {
     std::vector<std::string> args;
-    std::map<std::string, std::string> env;    // added to the environment
-    std::string input;                         // standard input
-    std::function<void(pid_t)> while_running;  // called once the program has started
+    std::map<std::string, std::string> env;        // added to the environment
+    std::string input;                             // standard input
+    std::function<void(ProcessId)> while_running;  // called once the program has started
+    // Standard output holds a device file's bytes, not text: on Windows its line ends are
+    // kept as they are instead of being read as the console's CR LF.
+    bool binary_output = false;
 };
+
+// Every password any test hands to the program must be absent from both outputs.
+void expect_no_secret(const Result& result) {
+    for (const std::string& secret : secrets) {
+        EXPECT_EQ(result.out.find(secret), std::string::npos) << "the password on stdout";
+        EXPECT_EQ(result.err.find(secret), std::string::npos) << "the password on stderr";
+    }
+}
+
+#ifdef _WIN32
+
+std::wstring wide(const std::string& utf8) {
+    return path_from_utf8(utf8).wstring();
+}
+
+// One argument as CommandLineToArgvW reads it back: quoted when needed, with the backslashes
+// before a quote doubled.
+std::wstring quoted_argument(const std::wstring& argument) {
+    if (!argument.empty() && argument.find_first_of(L" \t\"") == std::wstring::npos)
+        return argument;
+    std::wstring out = L"\"";
+    std::size_t backslashes = 0;
+    for (wchar_t c : argument) {
+        if (c == L'\\') {
+            ++backslashes;
+            continue;
+        }
+        out.append(c == L'"' ? backslashes * 2 + 1 : backslashes, L'\\');
+        backslashes = 0;
+        out += c;
+    }
+    out.append(backslashes * 2, L'\\');
+    return out + L"\"";
+}
+
+// The console's CR LF line ends read as LF, so the tests compare the same text on both systems.
+std::string from_console(std::string text) {
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i)
+        if (!(text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')) out += text[i];
+    return out;
+}
+
+// Everything a pipe delivers until its writer closes it.
+void drain(HANDLE pipe, std::string& sink) {
+    char buffer[4096];
+    DWORD got = 0;
+    while (ReadFile(pipe, buffer, sizeof buffer, &got, nullptr) && got > 0)
+        sink.append(buffer, got);
+}
+
+// Runs vnxml without a console (so it has no terminal to ask at), with VNXML_PASSWORD only
+// where the test sets it; collects both outputs and the exit status.
+Result run_vnxml(const Launch& launch) {
+    std::wstring environment;
+    if (wchar_t* block = GetEnvironmentStringsW()) {
+        for (const wchar_t* e = block; *e; e += std::wcslen(e) + 1)
+            if (_wcsnicmp(e, L"VNXML_PASSWORD=", 15) != 0) environment.append(e).push_back(L'\0');
+        FreeEnvironmentStringsW(block);
+    }
+    for (const auto& [name, value] : launch.env)
+        environment.append(wide(name + "=" + value)).push_back(L'\0');
+    environment.push_back(L'\0');
+
+    const std::wstring program = wide(VNXML_PROGRAM);
+    std::wstring command_line = quoted_argument(program);
+    for (const std::string& argument : launch.args)
+        command_line += L" " + quoted_argument(wide(argument));
+
+    SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+    HANDLE in[2], out[2], err[2];  // read end, write end
+    for (HANDLE* pipe : {in, out, err}) EXPECT_TRUE(CreatePipe(&pipe[0], &pipe[1], &inherit, 0));
+    // The test's own ends stay out of the program, or the pipes would never close.
+    SetHandleInformation(in[1], HANDLE_FLAG_INHERIT, 0);
+    SetHandleInformation(out[0], HANDLE_FLAG_INHERIT, 0);
+    SetHandleInformation(err[0], HANDLE_FLAG_INHERIT, 0);
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = in[0];
+    startup.hStdOutput = out[1];
+    startup.hStdError = err[1];
+    PROCESS_INFORMATION process{};
+    const BOOL started = CreateProcessW(program.c_str(), command_line.data(), nullptr, nullptr,
+                                        TRUE, DETACHED_PROCESS | CREATE_UNICODE_ENVIRONMENT,
+                                        environment.data(), nullptr, &startup, &process);
+    CloseHandle(in[0]);
+    CloseHandle(out[1]);
+    CloseHandle(err[1]);
+    Result result;
+    if (!started) {
+        ADD_FAILURE() << "cannot start " << VNXML_PROGRAM << ": Windows error " << GetLastError();
+        for (HANDLE handle : {in[1], out[0], err[0]}) CloseHandle(handle);
+        return result;
+    }
+    if (launch.while_running) launch.while_running(process.dwProcessId);
+
+    // Feed standard input and drain both outputs together, so no pipe fills up.
+    std::thread feeder([&] {
+        DWORD put = 0;
+        if (!launch.input.empty())
+            WriteFile(in[1], launch.input.data(), static_cast<DWORD>(launch.input.size()), &put,
+                      nullptr);
+        CloseHandle(in[1]);
+    });
+    std::thread error_reader([&] { drain(err[0], result.err); });
+    drain(out[0], result.out);
+    error_reader.join();
+    feeder.join();
+    CloseHandle(out[0]);
+    CloseHandle(err[0]);
+    WaitForSingleObject(process.hProcess, INFINITE);
+    DWORD status = 0;
+    GetExitCodeProcess(process.hProcess, &status);
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    result.status = static_cast<int>(status);
+    if (!launch.binary_output) result.out = from_console(result.out);
+    result.err = from_console(result.err);
+    expect_no_secret(result);
+    return result;
+}
+
+#else
 
 // Runs vnxml in a new session (so it has no terminal to ask at), with VNXML_PASSWORD only
 // where the test sets it; collects both outputs and the exit status.
@@ -137,16 +282,14 @@ Result run_vnxml(const Launch& launch) {
     int status = 0;
     waitpid(pid, &status, 0);
     result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-
-    for (const std::string& secret : secrets) {
-        EXPECT_EQ(result.out.find(secret), std::string::npos) << "the password on stdout";
-        EXPECT_EQ(result.err.find(secret), std::string::npos) << "the password on stderr";
-    }
+    expect_no_secret(result);
     return result;
 }
 
+#endif
+
 Result run_vnxml(std::vector<std::string> args, std::map<std::string, std::string> env = {}) {
-    return run_vnxml(Launch{std::move(args), std::move(env), {}, {}});
+    return run_vnxml(Launch{std::move(args), std::move(env), {}, {}, false});
 }
 
 // Every file below a folder, by relative path, with its bytes.
@@ -252,7 +395,7 @@ TEST_F(VnxmlTest, WritesTheSameFilesAsTheEngine) {
         RecordingReporter reporter;
         ASSERT_EQ(c.engine(output, reporter), Outcome::completed);
 
-        Launch launch{c.args, {}, c.input, {}};
+        Launch launch{c.args, {}, c.input, {}, false};
         launch.args.insert(launch.args.end(), {"--output", by_program.str()});
         const Result result = run_vnxml(launch);
         EXPECT_EQ(result.status, 0) << result.err;
@@ -304,7 +447,8 @@ TEST_F(VnxmlTest, EncryptedRunIsVerifiedAndDecryptsBack) {
             SCOPED_TRACE(name);
             const std::string copy = (out / "encrypted" / name).string();
             const std::string device = read_bytes(out / name);
-            const Result to_stdout = run_vnxml({"decrypt", copy}, {{"VNXML_PASSWORD", password}});
+            const Result to_stdout =
+                run_vnxml(Launch{{"decrypt", copy}, {{"VNXML_PASSWORD", password}}, {}, {}, true});
             EXPECT_EQ(to_stdout.status, 0) << to_stdout.err;
             EXPECT_EQ(to_stdout.out, device);
             const std::string restored = path("restored-" + name);
@@ -339,6 +483,33 @@ TEST_F(VnxmlTest, DecryptsWhatOpensslEncrypted) {
         EXPECT_EQ(result.status, 0) << result.err;
         EXPECT_EQ(read_bytes(dir / "back.xml"), plain);
     }
+}
+
+// A device file and its copy made once by the Linux build and once by the Windows build, with
+// the password in the fixtures' password.txt: either system decrypts both.
+TEST_F(VnxmlTest, DecryptsCopiesMadeOnLinuxAndOnWindows) {
+    // Absolute in the system's own form: under Wine a path that starts with "/" would read as
+    // a Windows-style option.
+    const std::string fixtures =
+        path_to_utf8(fs::absolute(path_from_utf8(VN_FIXTURES "/encrypted")));
+    for (const char* made_on : {"made-on-linux", "made-on-windows"}) {
+        SCOPED_TRACE(made_on);
+        const std::string folder = fixtures + "/" + made_on;
+        const Result result =
+            run_vnxml({"decrypt", folder + "/encrypted/cfg0a1b2c0000a1.xml", "--password-file",
+                       fixtures + "/password.txt", "-o", path("back.xml")});
+        EXPECT_EQ(result.status, 0) << result.err;
+        EXPECT_EQ(read_bytes(dir / "back.xml"),
+                  read_bytes(path_from_utf8(folder + "/cfg0a1b2c0000a1.xml")));
+        fs::remove(dir / "back.xml");
+    }
+    // Each system wrote its own line ending, and otherwise the same bytes.
+    const std::string linux_file =
+        read_bytes(path_from_utf8(fixtures + "/made-on-linux/cfg0a1b2c0000a1.xml"));
+    const std::string windows_file =
+        read_bytes(path_from_utf8(fixtures + "/made-on-windows/cfg0a1b2c0000a1.xml"));
+    EXPECT_EQ(linux_file.find('\r'), std::string::npos);
+    EXPECT_EQ(with_line_endings(linux_file, "\r\n"), windows_file);
 }
 
 TEST_F(VnxmlTest, WrongPasswordLeavesNothingBehind) {
@@ -750,8 +921,8 @@ TEST_F(VnxmlTest, ExitStatusAndMessageForEachFailureClass) {
          {"ver1", "--template", t1, "--csv", csv1, "--output", path("blocked"), "--encrypt"},
          good_password,
          3,
-         "Error: cannot write the encrypted copy: '" + path("blocked") +
-             "/encrypted' is a file, not a folder\n",
+         "Error: cannot write the encrypted copy: " +
+             quoted(path_from_utf8(path("blocked") + "/encrypted")) + " is a file, not a folder\n",
          ""},
         {"output folder that is a file",
          {"ver1", "--template", t1, "--csv", csv1, "--output", path("list.txt")},
@@ -820,12 +991,17 @@ TEST_F(VnxmlTest, MakesTheOutputFolderWithItsParents) {
 }
 
 TEST_F(VnxmlTest, CtrlCStopsAfterACompleteDevice) {
+#ifdef _WIN32
+    GTEST_SKIP() << "Ctrl-C reaches a Windows program through its console, and a program run "
+                    "with its output in pipes has none to send it through";
+#else
     TempDir out;
     Launch launch{{"ver1", "--template", examples + "/template_ver1.txt", "--start-mac",
                    "0a1b2c000001", "--units", "99999", "--output", out.str()},
                   {},
                   {},
-                  {}};
+                  {},
+                  false};
     launch.while_running = [&](pid_t pid) {
         // Once the first device file is there (or the program has ended), interrupt.
         siginfo_t info{};
@@ -854,6 +1030,7 @@ TEST_F(VnxmlTest, CtrlCStopsAfterACompleteDevice) {
         ASSERT_GE(bytes.size(), 16u) << name;
         EXPECT_EQ(bytes.substr(bytes.size() - 16), "</vn_provision>\n") << name;
     }
+#endif
 }
 
 TEST_F(VnxmlTest, QuietSuccessPrintsNothing) {

@@ -11,6 +11,7 @@
 #include "engine/csv_settings.h"
 #include "engine/files.h"
 #include "engine/generate.h"
+#include "engine/mac.h"
 #include "engine/report.h"
 #include "test_util.h"
 
@@ -166,6 +167,13 @@ TEST_F(CheckTest, MacsThatAreNotTwelveHexDigitsGetANoteWithTheFix) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.mac);
+        if (const std::string problem = mac_file_name_problem(c.mac); !problem.empty()) {
+            // Windows cannot name a file after it (a colon): a problem there, not a note.
+            EXPECT_TRUE(windows_file_names);
+            EXPECT_EQ(findings(TemplateKind::ver2, "mac,alias_a\n\"" + c.mac + "\",1\n"),
+                      Lines{"Error: row 2: " + problem});
+            continue;
+        }
         const Lines expected =
             c.note.empty() ? Lines{} : Lines{"Note: row 2: MAC \"" + c.mac + "\" " + c.note};
         EXPECT_EQ(findings(TemplateKind::ver2, "mac,alias_a\n\"" + c.mac + "\",1\n"), expected);

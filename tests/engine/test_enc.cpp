@@ -154,8 +154,7 @@ TEST_F(EncTest, CopySizesAndPaddingFollowTheFileLength) {
         write_bytes(input, plain);
         const fs::path copy = dir / "copy";
         {
-            std::unique_ptr<std::FILE, decltype(&std::fclose)> in(std::fopen(input.c_str(), "rb"),
-                                                                  &std::fclose);
+            const FileHandle in = open_file(input, "rb");
             ASSERT_TRUE(in);
             AtomicFile out(copy);
             encrypt(in.get(), out, password);
@@ -278,8 +277,10 @@ TEST_F(EncTest, MissingDeviceFileFailsBeforeAnythingIsWritten) {
     EXPECT_TRUE(list_folder(dir.path()).empty());
 }
 
-#ifndef _WIN32
 TEST_F(EncTest, ReadFailureKeepsTheEarlierCopyAndLeavesNoTemporaryFile) {
+    if (test::on_windows)
+        GTEST_SKIP() << "Windows does not open a folder as a file, so the failure comes before the "
+                        "copy is begun";
     // A folder in place of the device file opens but cannot be read, so the failure comes
     // while the copy is being written.
     const fs::path copy = make_device_file("AABBCCDDEEFF", "first");
@@ -297,7 +298,6 @@ TEST_F(EncTest, ReadFailureKeepsTheEarlierCopyAndLeavesNoTemporaryFile) {
     EXPECT_EQ(read_bytes(copy), earlier);
     EXPECT_EQ(list_folder(dir / "encrypted"), std::vector<std::string>{"cfgaabbccddeeff.xml"});
 }
-#endif
 
 TEST(PasswordRule, EachRefusalHasItsRuleAndTheWindowsText) {
     const struct {

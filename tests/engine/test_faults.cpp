@@ -4,7 +4,6 @@
 // with a message a person can act on, and every file on disk is either complete or as it was before
 // the run.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -254,7 +253,7 @@ const Fault faults[] = {
      [](const fs::path& out, std::optional<ScopedMount>& mount) {
          // Root writes into any folder whatever its permissions: a read-only mount of the
          // folder over itself stops root too.
-         if (geteuid() == 0) {
+         if (test::permissions_ignored()) {
              mount.emplace(ScopedMount::read_only(out));
              return mount->ok() ? "Read-only file system" : "(" + mount->reason() + ")";
          }
@@ -278,7 +277,7 @@ const Fault faults[] = {
 };
 
 TEST(OutputFolderFault, BetweenTwoDevicesTheRunStopsWithTheFirstComplete) {
-    if (geteuid() == 0) {
+    if (test::permissions_ignored()) {
         TempDir probe;
         const ScopedMount mount = ScopedMount::read_only(probe.path());
         if (!mount.ok())
@@ -294,6 +293,8 @@ TEST(OutputFolderFault, BetweenTwoDevicesTheRunStopsWithTheFirstComplete) {
         const std::vector<std::string> names = list_folder(reference.path());
         for (const Fault& fault : faults) {
             SCOPED_TRACE(std::string(generator.name) + ", output folder " + fault.name);
+            // Windows lets a folder's read-only attribute stop no one writing into it.
+            if (test::on_windows && fault.left == Fault::first_device) continue;
             TempDir holder;
             const fs::path out = holder / "out";
             fs::create_directory(out);
@@ -439,11 +440,12 @@ void run_bad_file_cases(const std::function<fs::path(const fs::path& work)>& bad
             // An empty template has no settings: each device file holds the CSV's columns.
             ASSERT_EQ(told.written.size(), macs.size());
             EXPECT_EQ(read_bytes(out / told.written[0]),
-                      "<?xml version=\"1.0\" encoding=\"UTF-8\" ?>\n"
-                      "<!-- Vantrel XML Provisioning Configuration -->\n"
-                      "<vn_provision version=\"1\">\n<mac>0A1B2C000001</mac>\n"
-                      "  <config version=\"1\">\n    <P35>2001</P35>\n\n  </config>\n"
-                      "</vn_provision>\n");
+                      with_line_endings("<?xml version=\"1.0\" encoding=\"UTF-8\" ?>\n"
+                                        "<!-- Vantrel XML Provisioning Configuration -->\n"
+                                        "<vn_provision version=\"1\">\n<mac>0A1B2C000001</mac>\n"
+                                        "  <config version=\"1\">\n    <P35>2001</P35>\n\n"
+                                        "  </config>\n</vn_provision>\n",
+                                        platform_line_ending));
         } else {
             EXPECT_EQ(told.written, c.written);
         }
@@ -467,12 +469,14 @@ TEST(BadInputFile, IsEmpty) {
 TEST(BadInputFile, CannotBeRead) {
     // The kernel refuses to read this file from its start: a read error on every machine.
     const fs::path unreadable = "/proc/self/mem";
+    if (test::on_windows) GTEST_SKIP() << "/proc/self/mem is Linux's own";
     if (!fs::exists(unreadable)) GTEST_SKIP() << "no /proc/self/mem on this system";
     run_bad_file_cases([&](const fs::path&) { return unreadable; });
 }
 
 TEST(BadInputFile, HasNoReadPermission) {
-    if (geteuid() == 0) GTEST_SKIP() << "root reads files whatever their permissions";
+    if (test::permissions_ignored()) GTEST_SKIP() << "root reads files whatever their permissions";
+    if (test::on_windows) GTEST_SKIP() << "Windows has no permission to read to take away";
     run_bad_file_cases([](const fs::path& work) {
         write_bytes(work / "locked", "mac\n0a1b2c000001\n");
         fs::permissions(work / "locked", fs::perms::none);

@@ -316,3 +316,29 @@ TEST(Generate, ManualSettingsCompareAndCountOnTheTwelveDigits) {
               (std::vector<std::string>{"cfg001a2b3c4dff.xml", "cfg001a2b3c4e00.xml"}));
     EXPECT_EQ(mac_element(test::read_bytes(work / "out" / "cfg001a2b3c4dff.xml")), "001A2B3C4DFF");
 }
+
+TEST(Generate, MacsThatWindowsRefusesInAFileName) {
+    const struct {
+        std::string mac;
+        const char* shown;
+    } cases[] = {
+        {"a:b", "a:b"},        {"0a1b2c00000*", "0a1b2c00000*"},
+        {"ab?", "ab?"},        {"a\"b", "a\"b"},
+        {"<ab", "<ab"},        {"ab>", "ab>"},
+        {"a|b", "a|b"},        {"a\tb", "a\\x09b"},
+        {"ab\x1f", "ab\\x1f"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.shown);
+        EXPECT_EQ(mac_file_name_problem(c.mac, true),
+                  std::string("The MAC address \"") + c.shown +
+                      "\" cannot name a device file on Windows: it holds a colon, *, ?, \", <, >, "
+                      "| or a control character.");
+        // Linux takes every one of them in a file name.
+        EXPECT_EQ(mac_file_name_problem(c.mac, false), "");
+    }
+    // What every system refuses keeps its own message; names Windows takes pass.
+    EXPECT_EQ(mac_file_name_problem("a/b:c", true), mac_file_name_problem("a/b:c", false));
+    EXPECT_EQ(mac_file_name_problem("0A1B2C000001", true), "");
+    EXPECT_EQ(mac_file_name_problem("Büro-é 設定", true), "");
+}

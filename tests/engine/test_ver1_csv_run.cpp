@@ -5,6 +5,7 @@
 #include <libxml/xmlerror.h>
 #include <unistd.h>
 
+
 #include <string>
 #include <vector>
 
@@ -240,6 +241,24 @@ TEST_F(Ver1CsvRun, MacThatCannotNameAFileStopsTheRun) {
     EXPECT_TRUE(test::list_folder(dir.path()).size() == 3);  // nothing escaped the folder
 }
 
+TEST_F(Ver1CsvRun, MacWindowsCannotUseInAFileNameStopsTheRunThereOnly) {
+    EXPECT_EQ(run("P1=a\n", "mac,P1\nfirst,1\n\"0a1b:2c*\",2\nlast,3\n"),
+              test::on_windows ? Outcome::stopped : Outcome::completed);
+    if (test::on_windows) {
+        // Stopped before the MAC's file, the earlier file complete.
+        EXPECT_EQ(files(), std::vector<std::string>{"cfgfirst.xml"});
+        EXPECT_THAT(reporter.events,
+                    ElementsAre("clear",
+                                "error: The MAC address \"0a1b:2c*\" cannot name a "
+                                "device file on Windows: it holds a colon, *, ?, \", <, "
+                                ">, | or a control character."));
+        EXPECT_THAT(file("cfgfirst.xml"), HasSubstr("</vn_provision>\n"));
+    } else {
+        EXPECT_EQ(files(),
+                  (std::vector<std::string>{"cfg0a1b:2c*.xml", "cfgfirst.xml", "cfglast.xml"}));
+    }
+}
+
 TEST_F(Ver1CsvRun, ColumnThatIsNoElementNameStopsBeforeAnyFile) {
     const struct {
         const char* header;
@@ -400,7 +419,9 @@ TEST_F(Ver1CsvRun, EncryptedCopyForEveryDevice) {
 }
 
 TEST_F(Ver1CsvRun, UnwritableOutputFolderThrows) {
-    if (geteuid() == 0) GTEST_SKIP() << "root ignores folder permissions";
+    if (test::permissions_ignored()) GTEST_SKIP() << "root ignores folder permissions";
+    if (test::on_windows)
+        GTEST_SKIP() << "Windows lets a folder's read-only attribute stop no one writing into it";
     std::filesystem::permissions(
         dir / "out", std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
     EXPECT_THROW(run("P1=a\n", "mac,P1\nm,1\n"), Failure);

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <libxml/parser.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -488,7 +489,10 @@ TEST_F(Ver2Run, EncryptedCopyForEveryDevice) {
 TEST_F(Ver2Run, ExternalEntitiesAreNotLoaded) {
     const fs::path secret = dir / "secret.txt";
     write_bytes(secret, "TOP-SECRET-CONTENT");
-    const std::string url = "file://" + path_to_utf8(secret);
+    // file:///C:/... for a Windows path, file:///tmp/... for a Linux one.
+    std::string target = path_to_utf8(secret);
+    std::replace(target.begin(), target.end(), '\\', '/');
+    const std::string url = (target.front() == '/' ? "file://" : "file:///") + target;
     const std::string text =
         "<?xml version=\"1.0\"?>\n<!DOCTYPE vn_provision [\n"
         "  <!ENTITY xxe SYSTEM \"" +
