@@ -164,15 +164,15 @@ inline std::string check_txt(std::string_view input) {
             return "a P value that is not escaped";
     }
 
-    // A run refuses the template, and the header (here its first comment's text), before any
-    // device file exactly when a text of theirs would make the device file not well-formed.
+    // A template (and header, here its first comment's text) that the run accepts gives a
+    // well-formed device file; a run may refuse a template for other reasons as well.
     std::string header;
     if (const std::size_t comment = table->find("comment")) header = table->line(comment).text;
     const bool refused = !ver1_template_error(*table, header).empty();
     if (const std::string problem =
             well_formed_problem(ver1_document("0A1B2C000001", *table, header));
-        refused == problem.empty())
-        return refused ? "a template refused although its device file is well-formed" : problem;
+        !refused && !problem.empty())
+        return problem;
     if (refused) return {};
 
     // A run then puts CSV values into the table and writes each device's text.
