@@ -6,6 +6,7 @@
 #include "engine/files.h"
 #include "engine/mac.h"
 #include "engine/text.h"
+#include "engine/ver1_document.h"
 
 namespace vn {
 
@@ -102,6 +103,18 @@ bool finish_device(const OutputOptions& output, std::string_view mac, Reporter& 
     if (output.encrypt) write_encrypted_copy(output.output_folder, mac, output.password);
     reporter.device_written(device_file_path(output.output_folder, mac));
     return !reporter.cancel_requested();
+}
+
+TxtTemplate read_ver1_template(const std::string& template_path, AccountPair sign,
+                               std::string_view header, Reporter& reporter) {
+    TxtTemplate read = prepare_txt(path_from_utf8(template_path), sign, reporter);
+    reporter.sign_read(read.sign);
+    if (!read.table) return read;
+    if (const std::string error = ver1_template_error(*read.table, header); !error.empty()) {
+        reporter.error(error);
+        read.table.reset();
+    }
+    return read;
 }
 
 }  // namespace vn

@@ -94,6 +94,12 @@ std::string stale_copies_message(std::size_t count);
 // encryption, the warning about copies it left stale. Returns Outcome::completed.
 Outcome finish_run(const OutputOptions& output, Reporter& reporter);
 
+// The TXT template of a Ver 1 run, read once, with its texts and the header checked once (they
+// are the same for every device); the reporter is told the account pair it leaves selected.
+// The table is missing when the run must stop, after the reason was reported. Throws Failure.
+TxtTemplate read_ver1_template(const std::string& template_path, AccountPair sign,
+                               std::string_view header, Reporter& reporter);
+
 // After a device file is written: its encrypted copy when asked for, then the progress
 // report. False when the user has asked to cancel the run. Throws Failure.
 bool finish_device(const OutputOptions& output, std::string_view mac, Reporter& reporter);

@@ -21,15 +21,9 @@ Outcome run_ver1_csv(const Ver1CsvJob& job, Reporter& reporter) {
     }
     reporter.clear();
 
-    TxtTemplate read = prepare_txt(path_from_utf8(job.template_path), job.sign, reporter);
-    reporter.sign_read(read.sign);
+    TxtTemplate read = read_ver1_template(job.template_path, job.sign, job.output.header, reporter);
     std::optional<PValues>& table = read.table;
     if (!table) return Outcome::stopped;
-    // The template's texts and the header are the same for every device: checked once.
-    if (const std::string error = ver1_template_error(*table, job.output.header); !error.empty()) {
-        reporter.error(error);
-        return Outcome::stopped;
-    }
 
     const std::filesystem::path csv_file = path_from_utf8(job.csv_path);
     CsvSettingsReader csv(csv_file);

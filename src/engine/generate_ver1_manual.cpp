@@ -132,15 +132,9 @@ Outcome write_devices(bool sequential, const ManualDevices& devices, DeviceWrite
 }  // namespace
 
 Outcome run_ver1_manual(const Ver1ManualJob& job, Reporter& reporter) {
-    TxtTemplate read = prepare_txt(path_from_utf8(job.template_path), job.sign, reporter);
-    reporter.sign_read(read.sign);
+    TxtTemplate read = read_ver1_template(job.template_path, job.sign, job.output.header, reporter);
     std::optional<PValues>& table = read.table;
     if (!table) return Outcome::stopped;
-    // Template failures come before the fields are checked.
-    if (const std::string error = ver1_template_error(*table, job.output.header); !error.empty()) {
-        reporter.error(error);
-        return Outcome::stopped;
-    }
 
     RunChecks checks(reporter);
     std::optional<ManualDevices> devices = check_manual_settings(job, checks);
