@@ -864,8 +864,8 @@ TEST_F(VnxmlTest, ExitStatusAndMessageForEachFailureClass) {
          {"decrypt", t1},
          good_password,
          1,
-         "Error: cannot decrypt '" + t1 +
-             "': not an encrypted copy (it does not begin with \"Salted__\")\n",
+         "Error: cannot decrypt " + quoted(path_from_utf8(t1)) +
+             ": not an encrypted copy (it does not begin with \"Salted__\")\n",
          ""},
         {"duplicate P values: the report whole, then the error",
          {"ver1", "--template", path("dup.txt"), "--csv", csv1, "--output", out},
@@ -934,7 +934,8 @@ TEST_F(VnxmlTest, ExitStatusAndMessageForEachFailureClass) {
          {"ver1", "--template", t1, "--csv", csv1, "--output", path("list.txt") + "/out"},
          {},
          3,
-         "Error: cannot create the output folder '" + path("list.txt") + "/out': Not a directory\n",
+         "Error: cannot create the output folder " +
+             quoted(path_from_utf8(path("list.txt") + "/out")) + ": Not a directory\n",
          ""},
         {"missing copy",
          {"decrypt", path("none.xml")},
@@ -963,7 +964,8 @@ TEST_F(VnxmlTest, MakesTheOutputFolderWithItsParents) {
     const Result made = run_vnxml({"ver1", "--template", t1, "--start-mac", "0a1b2c000001",
                                    "--units", "2", "--output", out + "/"});
     EXPECT_EQ(made.status, 0) << made.err;
-    EXPECT_EQ(made.out, "2 device files written to " + out + "/\n");
+    EXPECT_EQ(made.out,
+              "2 device files written to " + path_to_utf8(path_from_utf8(out + "/")) + "\n");
     EXPECT_EQ(list_folder(out),
               (std::vector<std::string>{"cfg0a1b2c000001.xml", "cfg0a1b2c000002.xml"}));
 

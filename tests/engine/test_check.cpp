@@ -167,7 +167,8 @@ TEST_F(CheckTest, MacsThatAreNotTwelveHexDigitsGetANoteWithTheFix) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.mac);
-        if (const std::string problem = mac_file_name_problem(c.mac); !problem.empty()) {
+        if (const std::string problem = mac_file_name_problem(normalise_mac(c.mac));
+            !problem.empty()) {
             // Windows cannot name a file after it (a colon): a problem there, not a note.
             EXPECT_TRUE(windows_file_names);
             EXPECT_EQ(findings(TemplateKind::ver2, "mac,alias_a\n\"" + c.mac + "\",1\n"),

@@ -518,7 +518,8 @@ std::vector<std::pair<std::string, std::string>> devices_from(bool ver1, const f
 }
 
 TEST(SpreadsheetExport, EachGivesTheDeviceFilesOfThePlainExportOrSaysHowToSaveIt) {
-    const fs::path sheets = fs::path(VN_FIXTURES) / "spreadsheet";
+    // As messages show it: with the separators of the system.
+    const fs::path sheets = (fs::path(VN_FIXTURES) / "spreadsheet").make_preferred();
     for (const bool ver1 : {true, false}) {
         const auto plain = devices_from(ver1, sheets / "utf8.csv");
         // The sheet's MACs as written: with colons, with a space after it, with hyphens.

@@ -237,6 +237,11 @@ TEST(Generate, WrittenFormsOfAMacGiveItsTwelveDigitsInEveryRun) {
     const std::string out = (work / "out").string();
     for (const Case& c : cases) {
         SCOPED_TRACE("typed: \"" + c.typed + "\"");
+        if (!mac_file_name_problem(c.mac).empty()) {
+            // Windows cannot name a file after it: the run stops there (its own test).
+            EXPECT_TRUE(windows_file_names);
+            continue;
+        }
         const std::string file = "cfg" + ascii_lower(c.mac) + ".xml";
         write_bytes(work / "s.csv", "mac,P35\n\"" + c.typed + "\",7\n");
         const auto device = [&](const std::string& run) {

@@ -9,6 +9,7 @@
 #include "engine/check.h"
 #include "engine/files.h"
 #include "engine/generate.h"
+#include "engine/mac.h"
 #include "engine/text.h"
 #include "engine/ver1_document.h"
 #include "engine/xml_template.h"
@@ -146,8 +147,12 @@ const Case cases[] = {
      "mac,P3\n0a1b2c00\x1f"
      "0001,a\n",
      "",
-     "Row 2 of the CSV settings file: the value in column \"mac\" holds the character U+001F, "
-     "which XML does not allow.",
+     // Windows cannot name a file after it either, and says so first.
+     windows_file_names
+         ? mac_file_name_problem("0a1b2c00\x1f"
+                                 "0001")
+         : "Row 2 of the CSV settings file: the value in column \"mac\" holds the character "
+           "U+001F, which XML does not allow.",
      {},
      ""},
     {"SIP User ID Prefix holding U+0001",
