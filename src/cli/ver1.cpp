@@ -82,7 +82,8 @@ Command add_ver1_command(CLI::App& app) {
                                   "CSV settings file: a column \"mac\" and one column per P name")
                      ->option_text("FILE");
     flags->start = ver1->add_option("--start-mac", flags->start_mac,
-                                    "MAC of the first device (12 hexadecimal digits)")
+                                    "MAC of the first device: 12 hexadecimal digits, or as on its "
+                                    "label (00:1a:2b:3c:4d:5e, 00-1a-2b-3c-4d-5e, 001a.2b3c.4d5e)")
                        ->option_text("MAC");
     flags->list = ver1->add_option("--mac-list", flags->mac_list,
                                    "File with one MAC per line; - reads standard input")
