@@ -37,6 +37,18 @@ std::size_t line_breaks_before(const std::string& text, std::size_t offset) {
     return breaks;
 }
 
+// The byte in each of the eight bytes of a word.
+constexpr std::uint64_t every_byte(unsigned char byte) {
+    return 0x0101010101010101ull * byte;
+}
+
+// True when one of the word's eight bytes is the byte `every_byte` repeats: a byte equal to
+// it becomes zero under the XOR, and only a zero byte sets its high bit in (x - 1) & ~x.
+constexpr bool holds_byte(std::uint64_t word, std::uint64_t every) {
+    const std::uint64_t x = word ^ every;
+    return ((x - every_byte(1)) & ~x & every_byte(0x80)) != 0;
+}
+
 }  // namespace
 
 CsvSettingsReader::CsvSettingsReader(const fs::path& file)
@@ -253,11 +265,24 @@ void CsvSettingsReader::read_field(std::string& field) {
             ++line_number_;
         }
     }
-    // Unquoted text, or whatever follows a closing quote, up to the next separator or row end.
+    // Unquoted text, or whatever follows a closing quote, up to the next separator or row end:
+    // eight bytes at a time while none of them ends the field, then byte by byte.
+    const char separator = separator_;
+    const std::uint64_t separators = every_byte(static_cast<unsigned char>(separator));
     while (pos_ < end_ || fill()) {
         const char* data = buffer_.data();
+        const std::size_t end = end_;
         std::size_t stop = pos_;
-        while (stop < end_ && data[stop] != separator_ && data[stop] != '\n' && data[stop] != '\r')
+        std::uint64_t passed = 0;  // the words passed over, OR-ed together
+        for (std::uint64_t word; stop + 8 <= end; stop += 8) {
+            std::memcpy(&word, data + stop, sizeof word);
+            if (holds_byte(word, separators) || holds_byte(word, every_byte('\n')) ||
+                holds_byte(word, every_byte('\r')))
+                break;
+            passed |= word;
+        }
+        if (passed & every_byte(0x80)) high_bits |= 0x80;
+        while (stop < end && data[stop] != separator && data[stop] != '\n' && data[stop] != '\r')
             high_bits |= static_cast<unsigned char>(data[stop++]);
         field.append(data + pos_, stop - pos_);
         pos_ = stop;

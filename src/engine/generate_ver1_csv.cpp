@@ -32,9 +32,13 @@ Outcome run_ver1_csv(const Ver1CsvJob& job, Reporter& reporter) {
     // Every named column but "mac" is merged as a setting; nameless ones hold nothing.
     const bool has_mac = csv.mac_column() != CsvSettingsReader::npos;
     std::vector<std::size_t> merged;
+    std::vector<char> comments;  // per merged column: it sets a comment, which cannot hold "--"
     merged.reserve(header.size());
-    for (std::size_t column = 0; column < header.size(); ++column)
-        if (header[column] != "mac" && !header[column].empty()) merged.push_back(column);
+    for (std::size_t column = 0; column < header.size(); ++column) {
+        if (header[column] == "mac" || header[column].empty()) continue;
+        merged.push_back(column);
+        comments.push_back(header[column] == "comment");
+    }
 
     // The line each merged column sets, found on the first row (which appends the entries
     // new to the template); from then on values are escaped straight into their entries.
@@ -42,7 +46,6 @@ Outcome run_ver1_csv(const Ver1CsvJob& job, Reporter& reporter) {
     std::vector<std::size_t> lines(merged.size(), 0);
     std::optional<Ver1Layout> layout;
     std::string document;
-    std::string escaped;  // one field's text, reused from field to field
     DeviceMacs devices;
     while (csv.next_row()) {
         if (!has_mac) {
@@ -70,17 +73,18 @@ Outcome run_ver1_csv(const Ver1CsvJob& job, Reporter& reporter) {
             const std::string& key = header[merged[i]];
             const std::string_view field = csv.field(merged[i]);
             // A value XML cannot hold stops the run at its row: the rows before are complete.
-            if (const std::string problem = ver1_text_problem(key, field); !problem.empty()) {
-                reporter.error(csv_value_error(csv.row_number(), key, problem));
-                return Outcome::stopped;
+            // Plain ASCII, nearly every value, needs a closer look only in a comment ("--").
+            if (skip_plain_xml_bytes(field) != field.size() || comments[i]) {
+                if (const std::string problem = ver1_text_problem(key, field); !problem.empty()) {
+                    reporter.error(csv_value_error(csv.row_number(), key, problem));
+                    return Outcome::stopped;
+                }
             }
             if (lines[i] == 0) {
                 table->set_p_value(key, std::string_view());
                 lines[i] = table->find(key);
             }
-            escaped.clear();
-            append_xml_escaped(escaped, field);
-            table->set_text(lines[i], escaped);
+            table->set_escaped_text(lines[i], field);
         }
         const std::string mac = normalise_mac(csv.mac());
         if (mac.empty()) {

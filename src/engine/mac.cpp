@@ -70,6 +70,7 @@ bool is_ascii_white_space(char c) {
 std::size_t leading_white_space(std::string_view text) {
     if (text.empty()) return 0;
     if (is_ascii_white_space(text.front())) return 1;
+    if (static_cast<unsigned char>(text.front()) < 0x80) return 0;  // no other begins in ASCII
     for (std::string_view space : unicode_white_space) {
         if (text.substr(0, space.size()) == space) return space.size();
     }
@@ -80,6 +81,7 @@ std::size_t leading_white_space(std::string_view text) {
 std::size_t trailing_white_space(std::string_view text) {
     if (text.empty()) return 0;
     if (is_ascii_white_space(text.back())) return 1;
+    if (static_cast<unsigned char>(text.back()) < 0x80) return 0;  // no other ends in ASCII
     for (std::string_view space : unicode_white_space) {
         if (text.size() >= space.size() && text.substr(text.size() - space.size()) == space)
             return space.size();

@@ -67,6 +67,12 @@ void append_xml_escaped(std::string& out, std::string_view text) {
     }
 }
 
+void PValues::set_escaped_text(std::size_t number, std::string_view value) {
+    std::string& text = entries_.at(number - 1).text;
+    text.clear();
+    append_xml_escaped(text, value);
+}
+
 std::string xml_escape(std::string_view text) {
     std::string out;
     out.reserve(text.size() + text.size() / 8);

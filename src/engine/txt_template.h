@@ -37,11 +37,9 @@ public:
     // Puts one setting into the table: the first line entry holding the key gets the text;
     // without one, a new entry holding only the key is appended under the next line number.
     void set_p_value(const std::string& key, std::string_view text);
-    // The text of the entry at a line number, for a run that puts values straight into the
-    // entries it found once.
-    void set_text(std::size_t number, std::string_view text) {
-        entries_.at(number - 1).text.assign(text);
-    }
+    // The text of the entry at a line number: the value XML-escaped (append_xml_escaped), for
+    // a run that puts values straight into the entries it found once.
+    void set_escaped_text(std::size_t number, std::string_view value);
 
 private:
     std::vector<LineEntry> entries_;

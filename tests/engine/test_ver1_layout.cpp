@@ -38,9 +38,8 @@ TEST(Ver1Layout, GivesTheTextOfAFreshDocumentWhateverTheVaryingEntriesHold) {
         {"a blank line and an entry without a key", {3, 4}},
         {"every line", {1, 2, 3, 4, 5, 6, 7, 8, 9}},
     };
-    // Texts a run may put in: empty, escaped, spanning lines, long, then back to short.
-    const std::vector<std::string> texts = {"", "&lt;v&gt;", "two\nlines", std::string(300, 'z'),
-                                            "k"};
+    // Values a run may put in: empty, escaped, spanning lines, long, then back to short.
+    const std::vector<std::string> texts = {"", "<v&>", "two\nlines", std::string(300, 'z'), "k"};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         PValues table = mixed_table();
@@ -48,7 +47,7 @@ TEST(Ver1Layout, GivesTheTextOfAFreshDocumentWhateverTheVaryingEntriesHold) {
         for (std::size_t round = 0; round < texts.size(); ++round) {
             SCOPED_TRACE(round);
             for (std::size_t k = 0; k < c.varying.size(); ++k)
-                table.set_text(c.varying[k], texts[(round + k) % texts.size()]);
+                table.set_escaped_text(c.varying[k], texts[(round + k) % texts.size()]);
             std::string out = "kept|";
             layout.append(out, "0A1B2C00000" + std::to_string(round), table);
             EXPECT_EQ(
