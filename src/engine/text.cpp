@@ -93,6 +93,15 @@ std::string visible(std::string_view text, Escapes escapes) {
                 out += "\\0";
             else
                 out += c;
+        } else if (escapes == Escapes::code_points) {
+            if (byte < 0x20 || byte == 0x7F) {
+                static const char digits[] = "0123456789ABCDEF";
+                out += "U+00";
+                out += digits[byte >> 4];
+                out += digits[byte & 0xF];
+            } else {
+                out += c;
+            }
         } else if (text.compare(i, utf8_byte_order_mark.size(), utf8_byte_order_mark) == 0) {
             out += "\\uFEFF";
             i += utf8_byte_order_mark.size() - 1;

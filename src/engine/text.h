@@ -27,11 +27,13 @@ std::string ascii_upper(std::string_view text);
 
 // Which characters `visible` writes as escapes. A run's status-line messages have always
 // shown only the NUL that way (it would cut the text short); the check's findings, which a
-// terminal prints, show every character that would be invisible or move the cursor.
-enum class Escapes { nul, invisible };
+// terminal prints, show every character that would be invisible or move the cursor. The Ver 2
+// run's messages about a column have always named control characters by their code point.
+enum class Escapes { nul, invisible, code_points };
 
 // Text from the inputs as a message can show it: NUL as \0; with Escapes::invisible also other
-// control characters as \xNN and a byte-order mark (invisible otherwise) as \uFEFF.
+// control characters as \xNN and a byte-order mark (invisible otherwise) as \uFEFF; with
+// Escapes::code_points every control character (NUL included) as U+00NN and nothing else.
 std::string visible(std::string_view text, Escapes escapes = Escapes::invisible);
 
 }  // namespace vn

@@ -307,13 +307,14 @@ void Ver2Document::set_mac(std::string_view field) {
 
 void Ver2Document::set_item(const std::string& name, std::string_view field) {
     if (const std::string problem = xml_text_problem(field); !problem.empty())
-        throw Refused("the value of column '" + visible(name) + "' " + problem);
+        throw Refused("the value of column '" + visible(name, Escapes::code_points) + "' " +
+                      problem);
     if (const auto found = items_.find(name); found != items_.end()) {
         set_text(*found->second, field);
         return;
     }
     if (const std::string problem = xml_text_problem(name); !problem.empty())
-        throw Refused("the column name '" + visible(name) + "' " + problem);
+        throw Refused("the column name '" + visible(name, Escapes::code_points) + "' " + problem);
     xmlNode* item = xmlNewDocNode(doc_.get(), nullptr, xml("item"), nullptr);
     if (!item) throw Failure("out of memory while building the device file");
     xmlAddChild(first_config_, item);

@@ -454,10 +454,24 @@ TEST_F(Ver2Run, CharacterXmlDoesNotAllowStopsTheRunAndEarlierFilesStay) {
         const char* label;
         std::string csv;
         Names written;
+        std::string error;  // after the file's name; control characters by their code point
     };
     const Case cases[] = {
-        {"control character in a field", "mac,a\nab,1\ncd,x\x01y\n", {"cfgab.xml"}},
-        {"control character in a new column's name", "mac,b\x1b\nab,1\n", {}},
+        {"control character in a field",
+         "mac,a\nab,1\ncd,x\x01y\n",
+         {"cfgab.xml"},
+         "row 3 of the CSV settings file #: the value of column 'a' holds the character U+0001, "
+         "which XML does not allow"},
+        {"control character in a new column's name",
+         "mac,b\x1b\nab,1\n",
+         {},
+         "row 2 of the CSV settings file #: the column name 'bU+001B' holds the character U+001B, "
+         "which XML does not allow"},
+        {"control characters in the name and the value of a new column",
+         "mac,c\x7f\nab,\x02\n",
+         {},
+         "row 2 of the CSV settings file #: the value of column 'cU+007F' holds the character "
+         "U+0002, which XML does not allow"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
@@ -468,10 +482,9 @@ TEST_F(Ver2Run, CharacterXmlDoesNotAllowStopsTheRunAndEarlierFilesStay) {
         EXPECT_EQ(run_ver2(job, recorder), Outcome::stopped);
         ASSERT_EQ(recorder.events.size(), 2u);
         EXPECT_EQ(recorder.events[0], "clear");
-        const std::string& error = recorder.events[1];
-        const std::string row = c.written.empty() ? "error: row 2 " : "error: row 3 ";
-        EXPECT_EQ(error.rfind(row, 0), 0u) << error;
-        EXPECT_NE(error.find("which XML does not allow"), std::string::npos) << error;
+        std::string error = "error: " + c.error;
+        error.replace(error.find('#'), 1, quoted(path_from_utf8(job.csv_path)));
+        EXPECT_EQ(recorder.events[1], error);
         EXPECT_EQ(list_folder(fresh.path()), c.written);
     }
 }
