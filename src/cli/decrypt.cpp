@@ -28,7 +28,9 @@ struct DecryptFlags {
     CLI::Option* password_file_option = nullptr;
 };
 
-int write_decrypted(const DecryptFlags& flags) {
+// A wrong password, or a file that is not an encrypted copy, throws NotDecryptable (a bad input
+// like any other: exit status 1); a copy that cannot be read stays an unexpected failure.
+int decrypt_copy(const DecryptFlags& flags) {
     std::string password =
         read_password(given(flags.password_file_option, flags.password_file), false);
     WipeOnExit wipe_password(password);
@@ -58,16 +60,6 @@ int write_decrypted(const DecryptFlags& flags) {
         std::fflush(stdout) != 0)
         throw Failure("cannot write to standard output");
     return exit_done;
-}
-
-// A wrong password, or a file that is not an encrypted copy, is a bad input like any other;
-// a copy that cannot be read stays an unexpected failure.
-int decrypt_copy(const DecryptFlags& flags) {
-    try {
-        return write_decrypted(flags);
-    } catch (const NotDecryptable& refused) {
-        throw CheckFailed(refused.what());
-    }
 }
 
 }  // namespace

@@ -14,11 +14,7 @@
 #include "engine/report.h"
 
 #ifdef _WIN32
-#ifndef NOMINMAX  // the compiler may define it already
-#define NOMINMAX
-#endif
-#define WIN32_LEAN_AND_MEAN
-#include <windows.h>
+#include "engine/windows_api.h"
 #else
 #include <fcntl.h>
 #include <signal.h>

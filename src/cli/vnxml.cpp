@@ -9,14 +9,11 @@
 #include "cli/console.h"
 #include "cli/options.h"
 #include "cli/password_input.h"
+#include "engine/report.h"
 #include "engine/version.h"
 
 #ifdef _WIN32
-#ifndef NOMINMAX  // the compiler may define it already
-#define NOMINMAX
-#endif
-#define WIN32_LEAN_AND_MEAN
-#include <windows.h>
+#include "engine/windows_api.h"
 // After windows.h, whose types it uses.
 #include <shellapi.h>
 #endif
@@ -83,6 +80,9 @@ int main_with(int argc, char** argv) {
         return exit_usage;
     } catch (const CheckFailed& error) {
         print_error(error.what());
+        return exit_check_failed;
+    } catch (const Refused& refused) {  // a check found deep in the engine: a bad input too
+        print_error(refused.what());
         return exit_check_failed;
     } catch (const std::exception& failure) {
         print_error(failure.what());

@@ -86,14 +86,6 @@ bool holds_value(const xmlNode* item) {
     return false;
 }
 
-std::string attribute_text(const xmlNode* node, const char* name, bool& present) {
-    const xmlAttr* attr = xmlHasNsProp(node, reinterpret_cast<const xmlChar*>(name), nullptr);
-    present = attr != nullptr;
-    if (!attr) return {};
-    const XmlText value(xmlNodeListGetString(node->doc, attr->children, 1));
-    return value ? reinterpret_cast<const char*>(value.get()) : std::string();
-}
-
 // Empty fields of one column whose template value they would empty.
 struct EmptiedValues {
     std::size_t rows = 0;

@@ -11,14 +11,11 @@
 #include "engine/text.h"
 
 #ifdef _WIN32
-#ifndef NOMINMAX  // the compiler may define it already
-#define NOMINMAX
-#endif
-#define WIN32_LEAN_AND_MEAN
 #include <fcntl.h>
 #include <io.h>
 #include <sys/stat.h>
-#include <windows.h>
+
+#include "engine/windows_api.h"
 #endif
 
 namespace vn {

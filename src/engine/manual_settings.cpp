@@ -71,10 +71,10 @@ bool check_listing(const ManualSettings& settings, ManualDevices& devices, Check
         ++line;
         const std::string entry = trim_white_space(text);
         std::string mac = mac_digits(entry);
-        if (!checks.check(is_valid_mac(mac), Rule::mac_list_line, entry, msg::invalid_mac, line,
-                          entry))
+        const bool valid = is_valid_mac(mac);
+        if (!checks.check(valid, Rule::mac_list_line, entry, msg::invalid_mac, line, entry))
             return false;
-        if (!is_valid_mac(mac)) continue;
+        if (!valid) continue;
         if (seen.insert(mac, 0)) {
             if (!checks.refuse(Rule::duplicated_mac, entry,
                                entry + std::string(msg::duplicated_mac_suffix), line, entry))

@@ -269,10 +269,9 @@ Ver2Document::Ver2Document(XmlDocPtr doc, std::string_view header)
     for (xmlNode* node = xmlDocGetRootElement(doc_.get()); node; node = next_element(node)) {
         if (!first_mac_ && is_element_named(node, "mac")) first_mac_ = node;
         if (!is_config_item(node)) continue;
-        const xmlAttr* name = xmlHasNsProp(node, xml("name"), nullptr);
-        if (!name) continue;
-        const XmlText value(xmlNodeListGetString(doc_.get(), name->children, 1));
-        items_.emplace(value ? reinterpret_cast<const char*>(value.get()) : "", node);
+        bool named = false;
+        std::string name = attribute_text(node, "name", named);
+        if (named) items_.emplace(std::move(name), node);
     }
 }
 

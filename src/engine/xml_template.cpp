@@ -84,21 +84,21 @@ std::string format_error_report(const std::string& error) {
            "\n\nPlease check if the XML file is well-formed.";
 }
 
-std::string attribute(const xmlNode* node, const char* name, bool& present) {
-    const xmlAttr* attr = xmlHasNsProp(node, reinterpret_cast<const xmlChar*>(name), nullptr);
-    present = attr != nullptr;
-    if (!attr) return {};
-    XmlText value(xmlNodeListGetString(node->doc, attr->children, 1));
-    return value ? reinterpret_cast<const char*>(value.get()) : std::string();
-}
-
 bool has_attribute_value(const xmlNode* node, const char* name, std::string_view value) {
     bool present = false;
-    const std::string text = attribute(node, name, present);
+    const std::string text = attribute_text(node, name, present);
     return present && text == value;
 }
 
 }  // namespace
+
+std::string attribute_text(const xmlNode* node, const char* name, bool& present) {
+    const xmlAttr* attr = xmlHasNsProp(node, reinterpret_cast<const xmlChar*>(name), nullptr);
+    present = attr != nullptr;
+    if (!attr) return {};
+    const XmlText value(xmlNodeListGetString(node->doc, attr->children, 1));
+    return value ? reinterpret_cast<const char*>(value.get()) : std::string();
+}
 
 bool is_element_named(const xmlNode* node, std::string_view name) {
     return node && node->type == XML_ELEMENT_NODE && node->ns == nullptr &&
@@ -172,7 +172,7 @@ XmlTemplateCheck validate_xml_template_text(std::string_view bytes) {
     for (xmlNode* node = xmlDocGetRootElement(parsed.doc.get()); node; node = next_element(node)) {
         if (!is_config_item(node)) continue;
         bool present = false;
-        const std::string name = attribute(node, "name", present);
+        const std::string name = attribute_text(node, "name", present);
         if (!present) continue;
         ++position;
         if (name.empty()) continue;

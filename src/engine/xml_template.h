@@ -69,6 +69,9 @@ std::vector<std::string> structure_problems(const xmlDoc& doc);
 // The status-line message of the first structure check that fails, or empty text.
 std::string structure_problem(const xmlDoc& doc);
 
+// The text of the element's attribute of that name in no namespace, entities resolved; empty
+// text, with `present` false, when it has none.
+std::string attribute_text(const xmlNode* node, const char* name, bool& present);
 // An element with this local name in no namespace.
 bool is_element_named(const xmlNode* node, std::string_view name);
 // An `item` whose parent is a `config` element.

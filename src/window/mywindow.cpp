@@ -16,6 +16,7 @@
 namespace {
 const QString default_header =
     QString::fromUtf8(vn::default_xml_header.data(), int(vn::default_xml_header.size()));
+const QString no_template_message = QStringLiteral("Please set configuration template file.");
 }  // namespace
 
 mywindow::mywindow(QWidget* /*parent*/, std::unique_ptr<Dialogs> dialogs)
@@ -147,7 +148,7 @@ bool mywindow::xml_password_validator(const QString& password) {
 
 void mywindow::run() {
     if (label_get_config->text().isEmpty()) {
-        error_msg(QStringLiteral("Please set configuration template file."));
+        error_msg(no_template_message);
         return;
     }
     if (label_get_output_path->text().isEmpty()) {
@@ -257,10 +258,7 @@ void mywindow::generate(vn::OutputOptions& output,
     try {
         outcome = generator(reporter);
     } catch (const std::exception& failure) {
-        // A window program has no visible standard output on Windows: the failure also goes
-        // to the status line, so the user knows the run did not finish.
-        std::cout << failure.what() << std::endl;
-        error_msg(QString::fromUtf8(failure.what()));
+        failure_msg(failure);  // the user knows the run did not finish
     }
     vn::wipe(output.password);
     reporter.close_progress();
@@ -274,6 +272,11 @@ void mywindow::generate(vn::OutputOptions& output,
                         .arg(reporter.written()));
 }
 
+void mywindow::failure_msg(const std::exception& failure) {
+    std::cout << failure.what() << std::endl;
+    error_msg(QString::fromUtf8(failure.what()));
+}
+
 void mywindow::completion_report() {
     dialogs_->information(this, QStringLiteral("Success:"),
                           QStringLiteral("All XML files have been generated into your output "
@@ -285,7 +288,7 @@ void mywindow::completion_report() {
 
 void mywindow::check_settings() {
     if (label_get_config->text().isEmpty()) {
-        error_msg(QStringLiteral("Please set configuration template file."));
+        error_msg(no_template_message);
         return;
     }
     const bool ver1 = radioButton_ver1->isChecked();
@@ -326,8 +329,7 @@ void mywindow::check_settings() {
             });
     } catch (const std::exception& failure) {
         progress.close();
-        std::cout << failure.what() << std::endl;
-        error_msg(QString::fromUtf8(failure.what()));
+        failure_msg(failure);
         return;
     }
     progress.close();

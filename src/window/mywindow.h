@@ -3,6 +3,7 @@
 
 #include <QSize>
 #include <QString>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <string>
@@ -82,6 +83,9 @@ public slots:
 private:
     void run_ver1();
     void run_ver2();
+    // An unexpected failure: its text on standard output and on the status line (a window
+    // program has no visible standard output on Windows).
+    void failure_msg(const std::exception& failure);
     // Runs one generation under the failure convention: an unexpected failure's text goes to
     // standard output and to the status line; a completed run ends with the completion report.
     // The job's output options are filled from the window here and the password wiped after.

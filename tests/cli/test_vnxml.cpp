@@ -13,13 +13,9 @@
 #include <vector>
 
 #ifdef _WIN32
-#ifndef NOMINMAX  // the compiler may define it already
-#define NOMINMAX
-#endif
-#define WIN32_LEAN_AND_MEAN
-#include <windows.h>
-
 #include <thread>
+
+#include "engine/windows_api.h"
 #else
 #include <fcntl.h>
 #include <poll.h>
