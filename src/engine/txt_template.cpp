@@ -219,7 +219,7 @@ std::vector<SettingLookAlike> setting_look_alikes(std::string_view bytes) {
 bool looks_like_xml_document(std::string_view bytes, const PValues& table) {
     for (const LineEntry& entry : table.entries())
         if (!entry.key.empty() && entry.key != "comment" && entry.key != "blank") return false;
-    if (bytes.substr(0, 3) == "\xEF\xBB\xBF") bytes.remove_prefix(3);
+    bytes = without_byte_order_mark(bytes);
     const std::size_t start = bytes.find_first_not_of(" \t\r\n");
     if (start == std::string_view::npos || bytes[start] != '<' || start + 1 == bytes.size())
         return false;

@@ -216,35 +216,46 @@ XmlTemplateCheck validate_xml_template(const std::string& template_path) {
     return validate_xml_template_text(bytes);
 }
 
-std::vector<std::string> structure_problems(const xmlDoc& doc) {
-    const auto at = [](const xmlNode* node, std::string_view message) {
-        const long line = node ? xmlGetLineNo(node) : -1;
-        return (line > 0 ? "line " + std::to_string(line) + ": " : std::string()) +
-               std::string(message);
-    };
-    std::vector<std::string> problems;
+namespace {
+
+// One structure check that fails: its message and the element it is about (nullptr when
+// there is none).
+struct StructureFailure {
+    const xmlNode* node;
+    std::string_view message;
+};
+
+// Every structure check that fails, in the order the checks are made.
+std::vector<StructureFailure> structure_failures(const xmlDoc& doc) {
+    std::vector<StructureFailure> failures;
     const xmlNode* root = xmlDocGetRootElement(&doc);
     if (!is_element_named(root, "vn_provision"))
-        problems.push_back(at(root, msg::no_vn_provision));
+        failures.push_back({root, msg::no_vn_provision});
     else if (!has_attribute_value(root, "version", "1"))
-        problems.push_back(at(root, msg::wrong_vn_provision_version));
+        failures.push_back({root, msg::wrong_vn_provision_version});
     const xmlNode* config = first_element_named(doc, "config");
     if (!config)
-        problems.emplace_back(msg::no_config);
+        failures.push_back({nullptr, msg::no_config});
     else if (!has_attribute_value(config, "version", "2"))
-        problems.push_back(at(config, msg::wrong_config_version));
+        failures.push_back({config, msg::wrong_config_version});
+    return failures;
+}
+
+}  // namespace
+
+std::vector<std::string> structure_problems(const xmlDoc& doc) {
+    std::vector<std::string> problems;
+    for (const StructureFailure& failure : structure_failures(doc)) {
+        const long line = failure.node ? xmlGetLineNo(failure.node) : -1;
+        problems.push_back((line > 0 ? "line " + std::to_string(line) + ": " : std::string()) +
+                           std::string(failure.message));
+    }
     return problems;
 }
 
 std::string structure_problem(const xmlDoc& doc) {
-    const xmlNode* root = xmlDocGetRootElement(&doc);
-    if (!is_element_named(root, "vn_provision")) return std::string(msg::no_vn_provision);
-    if (!has_attribute_value(root, "version", "1"))
-        return std::string(msg::wrong_vn_provision_version);
-    const xmlNode* config = first_element_named(doc, "config");
-    if (!config) return std::string(msg::no_config);
-    if (!has_attribute_value(config, "version", "2")) return std::string(msg::wrong_config_version);
-    return {};
+    const std::vector<StructureFailure> failures = structure_failures(doc);
+    return failures.empty() ? std::string() : std::string(failures.front().message);
 }
 
 }  // namespace vn
