@@ -74,34 +74,44 @@ void write_inputs(const fs::path& work) {
     write_bytes(work / "ver2.csv", "mac,account.name\n0A1B2C000001,Büro 1\n0A1B2C000002,設定\n");
 }
 
-const Generator runs[] = {
-    {"Ver 1 from a CSV settings file",
-     [](const std::string& work, const OutputOptions& output, Reporter& reporter) {
-         Ver1CsvJob job;
-         job.template_path = work + "/template.txt";
-         job.csv_path = work + "/ver1.csv";
-         job.output = output;
-         return run_ver1_csv(job, reporter);
-     }},
-    {"Ver 1 from manual settings",
-     [](const std::string& work, const OutputOptions& output, Reporter& reporter) {
-         Ver1ManualJob job;
-         job.template_path = work + "/template.txt";
-         job.starting_address = "0A1B2C000001";
-         job.units = "2";
-         job.starting_sip_id = "2001";
-         job.output = output;
-         return run_ver1_manual(job, reporter);
-     }},
-    {"Ver 2",
-     [](const std::string& work, const OutputOptions& output, Reporter& reporter) {
-         Ver2Job job;
-         job.template_path = work + "/template.xml";
-         job.csv_path = work + "/ver2.csv";
-         job.output = output;
-         return run_ver2(job, reporter);
-     }},
+// The names the inputs have in `work`: the templates' stem and the CSV settings files' end.
+struct InputNames {
+    std::string template_stem;  // + ".txt" or ".xml"
+    std::string csv_end;        // "ver1" or "ver2" + this
 };
+
+std::vector<Generator> generators(const InputNames& names) {
+    return {
+        {"Ver 1 from a CSV settings file",
+         [names](const std::string& work, const OutputOptions& output, Reporter& reporter) {
+             Ver1CsvJob job;
+             job.template_path = work + "/" + names.template_stem + ".txt";
+             job.csv_path = work + "/ver1" + names.csv_end;
+             job.output = output;
+             return run_ver1_csv(job, reporter);
+         }},
+        {"Ver 1 from manual settings",
+         [names](const std::string& work, const OutputOptions& output, Reporter& reporter) {
+             Ver1ManualJob job;
+             job.template_path = work + "/" + names.template_stem + ".txt";
+             job.starting_address = "0A1B2C000001";
+             job.units = "2";
+             job.starting_sip_id = "2001";
+             job.output = output;
+             return run_ver1_manual(job, reporter);
+         }},
+        {"Ver 2",
+         [names](const std::string& work, const OutputOptions& output, Reporter& reporter) {
+             Ver2Job job;
+             job.template_path = work + "/" + names.template_stem + ".xml";
+             job.csv_path = work + "/ver2" + names.csv_end;
+             job.output = output;
+             return run_ver2(job, reporter);
+         }},
+    };
+}
+
+const std::vector<Generator> runs = generators({"template", ".csv"});
 
 const std::vector<std::string> device_files = {"cfg0a1b2c000001.xml", "cfg0a1b2c000002.xml"};
 
@@ -162,30 +172,9 @@ TEST(DeviceFiles, InFoldersWithSpacesAccentsAndCjkCharacters) {
     for (const char* kind : {"ver1", "ver2"})
         fs::copy_file(ascii_work.path() / (std::string(kind) + ".csv"),
                       work / path_from_utf8(std::string(kind) + " 設定.csv"));
-    const Generator named[] = {
-        {"Ver 1 from a CSV settings file",
-         [](const std::string& folder, const OutputOptions& output, Reporter& reporter) {
-             Ver1CsvJob job;
-             job.template_path = folder + "/テンプレート.txt";
-             job.csv_path = folder + "/ver1 設定.csv";
-             job.output = output;
-             return run_ver1_csv(job, reporter);
-         }},
-        {"Ver 1 from manual settings", runs[1].run},
-        {"Ver 2",
-         [](const std::string& folder, const OutputOptions& output, Reporter& reporter) {
-             Ver2Job job;
-             job.template_path = folder + "/テンプレート.xml";
-             job.csv_path = folder + "/ver2 設定.csv";
-             job.output = output;
-             return run_ver2(job, reporter);
-         }},
-    };
-    for (std::size_t i = 0; i < std::size(named); ++i) {
+    const std::vector<Generator> named = generators({"テンプレート", " 設定.csv"});
+    for (std::size_t i = 0; i < named.size(); ++i) {
         SCOPED_TRACE(named[i].name);
-        if (i == 1)  // manual settings read only the template
-            fs::copy_file(work / path_from_utf8("テンプレート.txt"), work / "template.txt",
-                          fs::copy_options::overwrite_existing);
         TempDir reference;
         RecordingReporter reporter;
         ASSERT_EQ(
