@@ -17,7 +17,7 @@ int main(int argc, char** argv) {
     font.setPointSizeF(argc > 3 ? QString(argv[3]).toDouble() : 9);
     QApplication::setFont(font);
     mywindow window;
-    if (argc > 2 && QString(argv[2]) == "manual") window.tabWidget->setCurrentIndex(1);
+    if (argc > 2 && QString(argv[2]) == "manual") window.ui.tabWidget->setCurrentIndex(1);
     window.show();
     return window.grab().save(QString::fromLocal8Bit(argv[1])) ? 0 : 1;
 }

@@ -20,42 +20,42 @@ const QString no_template_message = QStringLiteral("Please set configuration tem
 }  // namespace
 
 mywindow::mywindow(QWidget* /*parent*/, std::unique_ptr<Dialogs> dialogs)
-    : Ui_MainWindow(nullptr), dialogs_(dialogs ? std::move(dialogs) : std::make_unique<Dialogs>()) {
-    setupUi(this);
+    : QMainWindow(nullptr), dialogs_(dialogs ? std::move(dialogs) : std::make_unique<Dialogs>()) {
+    ui.setupUi(this);
     // The form was drawn for a small font; a larger one grows the whole form just enough.
-    const DrawnForm drawn{this, drawn_size, {centralwidget, groupBox, tab, tab_2}};
+    const DrawnForm drawn{this, drawn_size, {ui.centralwidget, ui.groupBox, ui.tab, ui.tab_2}};
     form_scale = fit_factor(drawn);
     scale_form(drawn, form_scale);
 
-    connect(pushButton_browse_to_config, &QPushButton::clicked, this, &mywindow::browse_config);
-    connect(pushButton_browse_to_output, &QPushButton::clicked, this, &mywindow::browse_output);
-    connect(pushButton_broswe_csv, &QPushButton::clicked, this, &mywindow::browse_csv);
-    connect(pushButton_run, &QPushButton::clicked, this, &mywindow::run);
-    connect(pushButton_broswe_output, &QPushButton::clicked, this, &mywindow::open_output_path);
+    connect(ui.pushButton_browse_to_config, &QPushButton::clicked, this, &mywindow::browse_config);
+    connect(ui.pushButton_browse_to_output, &QPushButton::clicked, this, &mywindow::browse_output);
+    connect(ui.pushButton_broswe_csv, &QPushButton::clicked, this, &mywindow::browse_csv);
+    connect(ui.pushButton_run, &QPushButton::clicked, this, &mywindow::run);
+    connect(ui.pushButton_broswe_output, &QPushButton::clicked, this, &mywindow::open_output_path);
 
-    for (QLabel* label : {label_get_config, label_get_output_path, label_get_csv})
+    for (QLabel* label : {ui.label_get_config, ui.label_get_output_path, ui.label_get_csv})
         label->setFrameStyle(QFrame::Panel | QFrame::Sunken);
 
-    connect(checkBox_to_encrypt, &QCheckBox::stateChanged, this, &mywindow::encrypt_checked);
+    connect(ui.checkBox_to_encrypt, &QCheckBox::stateChanged, this, &mywindow::encrypt_checked);
 
-    label_password->setEnabled(false);
-    lineEdit_password->setEnabled(false);
-    textEdit_mac_list->setEnabled(false);
-    radioButton_palias->setEnabled(false);
+    ui.label_password->setEnabled(false);
+    ui.lineEdit_password->setEnabled(false);
+    ui.textEdit_mac_list->setEnabled(false);
+    ui.radioButton_palias->setEnabled(false);
 
-    connect(radioButton_ver1, &QRadioButton::toggled, this, &mywindow::ver1_checked);
-    connect(radioButton_ver2, &QRadioButton::toggled, this, &mywindow::ver2_checked);
-    connect(radioButton_sequential_mac, &QRadioButton::toggled, this,
+    connect(ui.radioButton_ver1, &QRadioButton::toggled, this, &mywindow::ver1_checked);
+    connect(ui.radioButton_ver2, &QRadioButton::toggled, this, &mywindow::ver2_checked);
+    connect(ui.radioButton_sequential_mac, &QRadioButton::toggled, this,
             &mywindow::sequential_checked);
-    connect(radioButton_listing_mac, &QRadioButton::toggled, this, &mywindow::listing_checked);
+    connect(ui.radioButton_listing_mac, &QRadioButton::toggled, this, &mywindow::listing_checked);
 
-    connect(actionAbout, &QAction::triggered, this, &mywindow::about);
-    connect(actionHelp, &QAction::triggered, this, &mywindow::help);
-    connect(actionSet_XML_Header, &QAction::triggered, this, &mywindow::set_xml_header);
-    connect(actionReset_All_Fields, &QAction::triggered, this, &mywindow::reset_all_fields);
-    connect(actionCheck_Settings, &QAction::triggered, this, &mywindow::check_settings);
+    connect(ui.actionAbout, &QAction::triggered, this, &mywindow::about);
+    connect(ui.actionHelp, &QAction::triggered, this, &mywindow::help);
+    connect(ui.actionSet_XML_Header, &QAction::triggered, this, &mywindow::set_xml_header);
+    connect(ui.actionReset_All_Fields, &QAction::triggered, this, &mywindow::reset_all_fields);
+    connect(ui.actionCheck_Settings, &QAction::triggered, this, &mywindow::check_settings);
 
-    label_status_icon->setText(QString());
+    ui.label_status_icon->setText(QString());
     set_start_fields();
 }
 
@@ -80,52 +80,53 @@ QString icon_html(const char* file) {
 
 void mywindow::error_msg(const QString& message) {
     if (message.isEmpty()) return;
-    label_status_icon->setText(icon_html("error.ico"));
-    label_status_info->setText(QStringLiteral("Error: ") + message);
+    ui.label_status_icon->setText(icon_html("error.ico"));
+    ui.label_status_info->setText(QStringLiteral("Error: ") + message);
 }
 
 void mywindow::warning_msg(const QString& message) {
     if (message.isEmpty()) return;
-    label_status_icon->setText(icon_html("warning.ico"));
-    label_status_info->setText(QStringLiteral("Warning: ") + message);
+    ui.label_status_icon->setText(icon_html("warning.ico"));
+    ui.label_status_info->setText(QStringLiteral("Warning: ") + message);
 }
 
 void mywindow::info_msg(const QString& message) {
     if (message.isEmpty()) return;
-    label_status_icon->setText(icon_html("info.ico"));
-    label_status_info->setText(QStringLiteral("Info: ") + message);
+    ui.label_status_icon->setText(icon_html("info.ico"));
+    ui.label_status_info->setText(QStringLiteral("Info: ") + message);
 }
 
 void mywindow::clear_msg() {
-    label_status_icon->clear();
-    label_status_info->clear();
+    ui.label_status_icon->clear();
+    ui.label_status_info->clear();
 }
 
 // --- path selection --------------------------------------------------------------------
 
 void mywindow::browse_config() {
-    const bool ver1 = radioButton_ver1->isChecked();
+    const bool ver1 = ui.radioButton_ver1->isChecked();
     template_ =
         dialogs_->open_file(this,
                             ver1 ? QStringLiteral("Select the ver1 TXT configuration template")
                                  : QStringLiteral("Select the ver2 XML configuration template"),
-                            label_get_config->text(),
+                            ui.label_get_config->text(),
                             ver1 ? QStringLiteral("TXT ver1 config template (*.txt)")
                                  : QStringLiteral("XML ver2 config template (*.xml)"));
-    label_get_config->setText(template_);
+    ui.label_get_config->setText(template_);
 }
 
 void mywindow::browse_output() {
     output_path = dialogs_->choose_folder(
         this, QStringLiteral("Select the directory for generated XML files"),
-        label_get_output_path->text());
-    label_get_output_path->setText(output_path);
+        ui.label_get_output_path->text());
+    ui.label_get_output_path->setText(output_path);
 }
 
 void mywindow::browse_csv() {
-    csv_filename = dialogs_->open_file(this, QStringLiteral("Browse to select the CSV file"),
-                                       label_get_csv->text(), QStringLiteral("CSV File (*.csv)"));
-    label_get_csv->setText(csv_filename);
+    csv_filename =
+        dialogs_->open_file(this, QStringLiteral("Browse to select the CSV file"),
+                            ui.label_get_csv->text(), QStringLiteral("CSV File (*.csv)"));
+    ui.label_get_csv->setText(csv_filename);
 }
 
 // --- checks ----------------------------------------------------------------------------
@@ -147,17 +148,18 @@ bool mywindow::xml_password_validator(const QString& password) {
 // --- generation run --------------------------------------------------------------------
 
 void mywindow::run() {
-    if (label_get_config->text().isEmpty()) {
+    if (ui.label_get_config->text().isEmpty()) {
         error_msg(no_template_message);
         return;
     }
-    if (label_get_output_path->text().isEmpty()) {
+    if (ui.label_get_output_path->text().isEmpty()) {
         error_msg(QStringLiteral("Please set output path."));
         return;
     }
-    if (checkBox_to_encrypt->isChecked() && !xml_password_validator(lineEdit_password->text()))
+    if (ui.checkBox_to_encrypt->isChecked() &&
+        !xml_password_validator(ui.lineEdit_password->text()))
         return;
-    if (radioButton_ver1->isChecked())
+    if (ui.radioButton_ver1->isChecked())
         run_ver1();
     else
         run_ver2();
@@ -250,8 +252,8 @@ void mywindow::generate(vn::OutputOptions& output,
                         const QString& csv_path) {
     output.output_folder = output_path.toStdString();
     output.header = xml_header.toStdString();
-    output.encrypt = checkBox_to_encrypt->isChecked();
-    if (output.encrypt) output.password = lineEdit_password->text().toStdString();
+    output.encrypt = ui.checkBox_to_encrypt->isChecked();
+    if (output.encrypt) output.password = ui.lineEdit_password->text().toStdString();
 
     WindowReporter reporter(*this, *dialogs_, progress_delay_ms, csv_row_counter(csv_path));
     vn::Outcome outcome = vn::Outcome::stopped;
@@ -287,14 +289,14 @@ void mywindow::completion_report() {
 // --- check settings --------------------------------------------------------------------
 
 void mywindow::check_settings() {
-    if (label_get_config->text().isEmpty()) {
+    if (ui.label_get_config->text().isEmpty()) {
         error_msg(no_template_message);
         return;
     }
-    const bool ver1 = radioButton_ver1->isChecked();
+    const bool ver1 = ui.radioButton_ver1->isChecked();
     // Ver 2 always takes its devices from the CSV settings file.
-    const bool from_csv = !ver1 || tabWidget->currentIndex() == 0;
-    if (from_csv && label_get_csv->text().isEmpty()) {
+    const bool from_csv = !ver1 || ui.tabWidget->currentIndex() == 0;
+    if (from_csv && ui.label_get_csv->text().isEmpty()) {
         error_msg(to_qstring(vn::msg::no_csv_file));
         return;
     }

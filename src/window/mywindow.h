@@ -1,6 +1,7 @@
 // The main window: window state fields and one method per user action or check.
 #pragma once
 
+#include <QMainWindow>
 #include <QSize>
 #include <QString>
 #include <exception>
@@ -23,7 +24,7 @@ enum class Outcome;
 // UTF-8 text from the engine as the window shows it.
 QString to_qstring(std::string_view text);
 
-class mywindow : public Ui_MainWindow {
+class mywindow : public QMainWindow {
     Q_OBJECT
 
 public:
@@ -37,12 +38,11 @@ public:
     void info_msg(const QString& message);
     void clear_msg();
 
-    // Checks: each reports its own message on the status line, or clears it when it passes.
+    // The password rule: its message on the status line, or the line cleared when it passes.
     bool xml_password_validator(const QString& password);
-    bool mac_validator(const QString& text);
-    bool units_validator(const QString& text);
-    bool starting_sip_id_validator(const QString& text);
-    bool starting_auth_id_validator(const QString& text);
+
+    // The form's widgets, by the names the documents use.
+    Ui_MainWindow ui;
 
     // Window state fields.
     QString xml_header;

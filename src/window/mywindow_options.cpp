@@ -11,49 +11,49 @@ const char maker_notice[] = "\u00a9 2025 Vantrel Communications. All rights rese
 }
 
 void mywindow::ver1_checked() {
-    radioButton_palias->setChecked(false);
-    radioButton_palias->setEnabled(false);
-    radioButton_pnumber->setChecked(true);
-    radioButton_pnumber->setEnabled(true);
-    tabWidget->setTabEnabled(1, true);
+    ui.radioButton_palias->setChecked(false);
+    ui.radioButton_palias->setEnabled(false);
+    ui.radioButton_pnumber->setChecked(true);
+    ui.radioButton_pnumber->setEnabled(true);
+    ui.tabWidget->setTabEnabled(1, true);
     template_.clear();
-    label_get_config->clear();
+    ui.label_get_config->clear();
     csv_filename.clear();
-    label_get_csv->clear();
+    ui.label_get_csv->clear();
 }
 
 void mywindow::ver2_checked() {
-    radioButton_palias->setChecked(true);
-    radioButton_palias->setEnabled(true);
-    radioButton_pnumber->setChecked(false);
-    radioButton_pnumber->setEnabled(false);
-    tabWidget->setTabEnabled(1, false);
+    ui.radioButton_palias->setChecked(true);
+    ui.radioButton_palias->setEnabled(true);
+    ui.radioButton_pnumber->setChecked(false);
+    ui.radioButton_pnumber->setEnabled(false);
+    ui.tabWidget->setTabEnabled(1, false);
     template_.clear();
-    label_get_config->clear();
+    ui.label_get_config->clear();
     csv_filename.clear();
-    label_get_csv->clear();
+    ui.label_get_csv->clear();
 }
 
 void mywindow::encrypt_checked(int state) {
     const bool checked = state == Qt::Checked;
-    label_password->setEnabled(checked);
-    lineEdit_password->setEnabled(checked);
+    ui.label_password->setEnabled(checked);
+    ui.lineEdit_password->setEnabled(checked);
 }
 
 void mywindow::sequential_checked() {
-    for (QWidget* widget :
-         std::initializer_list<QWidget*>{label_starting_address, lineEdit_starting_address,
-                                         label_units, lineEdit_units, checkBox_increase_mac_by_2})
+    for (QWidget* widget : std::initializer_list<QWidget*>{
+             ui.label_starting_address, ui.lineEdit_starting_address, ui.label_units,
+             ui.lineEdit_units, ui.checkBox_increase_mac_by_2})
         widget->setEnabled(true);
-    textEdit_mac_list->setEnabled(false);
+    ui.textEdit_mac_list->setEnabled(false);
 }
 
 void mywindow::listing_checked() {
-    for (QWidget* widget :
-         std::initializer_list<QWidget*>{label_starting_address, lineEdit_starting_address,
-                                         label_units, lineEdit_units, checkBox_increase_mac_by_2})
+    for (QWidget* widget : std::initializer_list<QWidget*>{
+             ui.label_starting_address, ui.lineEdit_starting_address, ui.label_units,
+             ui.lineEdit_units, ui.checkBox_increase_mac_by_2})
         widget->setEnabled(false);
-    textEdit_mac_list->setEnabled(true);
+    ui.textEdit_mac_list->setEnabled(true);
 }
 
 void mywindow::set_xml_header() {
@@ -71,34 +71,34 @@ void mywindow::set_xml_header() {
 }
 
 void mywindow::reset_all_fields() {
-    radioButton_ver1->setChecked(true);
-    radioButton_pnumber->setChecked(true);
-    radioButton_pnumber->setEnabled(true);
-    radioButton_palias->setChecked(false);
-    radioButton_palias->setEnabled(false);
-    label_get_config->clear();
-    label_get_output_path->clear();
-    checkBox_to_encrypt->setChecked(false);
-    label_password->setEnabled(false);
-    lineEdit_password->clear();
-    lineEdit_password->setEnabled(false);
-    label_get_csv->clear();
-    radioButton_sequential_mac->setChecked(true);
-    radioButton_listing_mac->setAutoExclusive(false);
-    radioButton_listing_mac->setChecked(false);
-    radioButton_listing_mac->setAutoExclusive(true);
-    lineEdit_starting_address->clear();
-    lineEdit_units->setText(QStringLiteral("1"));
-    checkBox_increase_mac_by_2->setChecked(false);
-    textEdit_mac_list->clear();
-    textEdit_mac_list->setEnabled(false);
-    lineEdit_sip_id_prefix->clear();
-    lineEdit_starting_sip_id->clear();
-    lineEdit_auth_id_prefix->clear();
-    lineEdit_starting_auth_id->clear();
-    label_status_icon->clear();
-    label_status_info->clear();
-    tabWidget->setCurrentIndex(0);
+    ui.radioButton_ver1->setChecked(true);
+    ui.radioButton_pnumber->setChecked(true);
+    ui.radioButton_pnumber->setEnabled(true);
+    ui.radioButton_palias->setChecked(false);
+    ui.radioButton_palias->setEnabled(false);
+    ui.label_get_config->clear();
+    ui.label_get_output_path->clear();
+    ui.checkBox_to_encrypt->setChecked(false);
+    ui.label_password->setEnabled(false);
+    ui.lineEdit_password->clear();
+    ui.lineEdit_password->setEnabled(false);
+    ui.label_get_csv->clear();
+    ui.radioButton_sequential_mac->setChecked(true);
+    ui.radioButton_listing_mac->setAutoExclusive(false);
+    ui.radioButton_listing_mac->setChecked(false);
+    ui.radioButton_listing_mac->setAutoExclusive(true);
+    ui.lineEdit_starting_address->clear();
+    ui.lineEdit_units->setText(QStringLiteral("1"));
+    ui.checkBox_increase_mac_by_2->setChecked(false);
+    ui.textEdit_mac_list->clear();
+    ui.textEdit_mac_list->setEnabled(false);
+    ui.lineEdit_sip_id_prefix->clear();
+    ui.lineEdit_starting_sip_id->clear();
+    ui.lineEdit_auth_id_prefix->clear();
+    ui.lineEdit_starting_auth_id->clear();
+    ui.label_status_icon->clear();
+    ui.label_status_info->clear();
+    ui.tabWidget->setCurrentIndex(0);
     set_start_fields();
 }
 

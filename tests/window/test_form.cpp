@@ -34,8 +34,9 @@ std::string str(const QString& text) {
 class FormTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { register_icons(); }
-    void SetUp() override { form.setupUi(&form); }
+    void SetUp() override { form.setupUi(&main); }
 
+    QMainWindow main;  // the window the form is set up on
     Ui_MainWindow form;
 };
 
@@ -80,9 +81,9 @@ TEST_F(FormTest, ChildrenAreCreatedInOrderUnderTheirParents) {
         SCOPED_TRACE(str(c.parent->objectName()));
         EXPECT_EQ(named_children(c.parent), c.children);
     }
-    EXPECT_EQ(form.centralWidget(), form.centralwidget);
-    EXPECT_EQ(form.menuBar(), form.menubar);
-    EXPECT_EQ(form.statusBar(), form.statusbar);
+    EXPECT_EQ(main.centralWidget(), form.centralwidget);
+    EXPECT_EQ(main.menuBar(), form.menubar);
+    EXPECT_EQ(main.statusBar(), form.statusbar);
 }
 
 // A member of the form with its name as written in the code.
@@ -152,14 +153,14 @@ TEST_F(FormTest, EveryObjectHasItsNameClassAndGeometry) {
         {MEMBER(actionAbout), "QAction", none},
         {MEMBER(actionHelp), "QAction", none},
     };
-    EXPECT_EQ(str(form.objectName()), "MainWindow");
+    EXPECT_EQ(str(main.objectName()), "MainWindow");
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         ASSERT_NE(c.member, nullptr);
         EXPECT_EQ(str(c.member->objectName()), c.name);
         EXPECT_STREQ(c.member->metaObject()->className(), c.class_name);
         // the name is unique, so the window code can find each object by it
-        EXPECT_EQ(form.findChildren<QObject*>(c.name),
+        EXPECT_EQ(main.findChildren<QObject*>(c.name),
                   QList<QObject*>{const_cast<QObject*>(c.member)});
         if (c.geometry.isValid()) {
             EXPECT_EQ(qobject_cast<const QWidget*>(c.member)->geometry(), c.geometry);
@@ -237,7 +238,7 @@ TEST_F(FormTest, ButtonsAndFieldsShowTheirTexts) {
         QString actual;
         const char* expected;
     } cases[] = {
-        {"window title", form.windowTitle(), "Vantrel XML Configuration File Generator"},
+        {"window title", main.windowTitle(), "Vantrel XML Configuration File Generator"},
         {"groupBox", form.groupBox->title(), "General Settings"},
         {"radioButton_ver1", form.radioButton_ver1->text(), "Ver 1 TXT Template"},
         {"radioButton_ver2", form.radioButton_ver2->text(), "Ver 2 XML Template"},
@@ -339,10 +340,10 @@ TEST_F(FormTest, StartStatesAndWidgetSettings) {
     EXPECT_EQ(form.label_status_icon->sizePolicy().horizontalPolicy(), QSizePolicy::Fixed);
     EXPECT_EQ(form.label_status_icon->sizePolicy().verticalPolicy(), QSizePolicy::Fixed);
     EXPECT_EQ(form.groupBox->minimumSize(), QSize(0, 0));
-    EXPECT_EQ(form.size(), QSize(551, 704));
-    EXPECT_EQ(form.sizePolicy().horizontalPolicy(), QSizePolicy::Preferred);
-    EXPECT_EQ(form.sizePolicy().verticalPolicy(), QSizePolicy::Preferred);
-    EXPECT_FALSE(form.windowIcon().isNull());
+    EXPECT_EQ(main.size(), QSize(551, 704));
+    EXPECT_EQ(main.sizePolicy().horizontalPolicy(), QSizePolicy::Preferred);
+    EXPECT_EQ(main.sizePolicy().verticalPolicy(), QSizePolicy::Preferred);
+    EXPECT_FALSE(main.windowIcon().isNull());
 }
 
 // Selecting one button of a pair unchecks its partner and leaves the other pairs alone.
@@ -392,7 +393,7 @@ TEST_F(FormTest, MenusHoldTheirActionsInOrder) {
         SCOPED_TRACE(c.text);
         EXPECT_EQ(str(c.action->text()), c.text);
         EXPECT_TRUE(c.action->shortcut().isEmpty());
-        EXPECT_EQ(c.action->parent(), &form);
+        EXPECT_EQ(c.action->parent(), &main);
     }
     EXPECT_TRUE(form.statusbar->currentMessage().isEmpty());
 }
@@ -418,10 +419,10 @@ public:
 };
 
 // Every non-empty text, title, tooltip and placeholder of the form, keyed by object and property.
-std::map<std::string, std::string> all_texts(Ui_MainWindow& form) {
+std::map<std::string, std::string> all_texts(QMainWindow& window) {
     std::map<std::string, std::string> texts;
-    QList<QObject*> objects = form.findChildren<QObject*>();
-    objects.prepend(&form);
+    QList<QObject*> objects = window.findChildren<QObject*>();
+    objects.prepend(&window);
     for (const QObject* object : objects) {
         const QString name = object->objectName();
         if (name.isEmpty() || name.startsWith("qt_")) continue;
@@ -432,19 +433,20 @@ std::map<std::string, std::string> all_texts(Ui_MainWindow& form) {
             if (!value.isEmpty()) texts[str(name) + "." + property] = str(value);
         }
     }
-    for (int i = 0; i < form.tabWidget->count(); ++i)
-        texts["tabWidget.tab" + std::to_string(i)] = str(form.tabWidget->tabText(i));
+    const auto* tabs = window.findChild<QTabWidget*>("tabWidget");
+    for (int i = 0; i < tabs->count(); ++i)
+        texts["tabWidget.tab" + std::to_string(i)] = str(tabs->tabText(i));
     return texts;
 }
 
 TEST_F(FormTest, RetranslateSetsEveryTextThroughTheMainWindowContext) {
-    const std::map<std::string, std::string> original = all_texts(form);
+    const std::map<std::string, std::string> original = all_texts(main);
     ASSERT_GT(original.size(), 30u);
 
     MarkingTranslator marker;
     ASSERT_TRUE(QCoreApplication::installTranslator(&marker));
-    form.retranslateUi(&form);
-    const std::map<std::string, std::string> marked = all_texts(form);
+    form.retranslateUi(&main);
+    const std::map<std::string, std::string> marked = all_texts(main);
     QCoreApplication::removeTranslator(&marker);
 
     for (const auto& [key, text] : original) {
@@ -454,8 +456,8 @@ TEST_F(FormTest, RetranslateSetsEveryTextThroughTheMainWindowContext) {
         EXPECT_EQ(found->second, "[MainWindow]" + text);
     }
 
-    form.retranslateUi(&form);
-    EXPECT_EQ(all_texts(form), original);
+    form.retranslateUi(&main);
+    EXPECT_EQ(all_texts(main), original);
 }
 
 // Reads a little-endian 16-bit field of an icon file.
@@ -502,7 +504,7 @@ TEST_F(FormTest, IconsLoadFromResourcesAtTheirSizes) {
         EXPECT_FALSE(QPixmap(c.path).isNull());
         EXPECT_TRUE(QIcon(c.path).availableSizes().contains(QSize(c.size, c.size)));
     }
-    EXPECT_TRUE(form.windowIcon().availableSizes().contains(QSize(256, 256)));
+    EXPECT_TRUE(main.windowIcon().availableSizes().contains(QSize(256, 256)));
 }
 
 }  // namespace

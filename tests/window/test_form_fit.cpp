@@ -46,8 +46,9 @@ std::vector<QWidget*> placed_widgets(Ui_MainWindow& form) {
 
 // Each placed widget's geometry as the form draws it, by object name.
 std::map<QString, QRect> drawn_geometry() {
+    QMainWindow main;
     Ui_MainWindow form;
-    form.setupUi(&form);
+    form.setupUi(&main);
     std::map<QString, QRect> geometry;
     for (const QWidget* widget : placed_widgets(form))
         geometry[widget->objectName()] = widget->geometry();
@@ -126,12 +127,12 @@ protected:
 };
 
 TEST_P(FormFitTest, EveryTextShowsWhole) {
-    for (const QWidget* widget : placed_widgets(*window)) {
+    for (const QWidget* widget : placed_widgets(window->ui)) {
         SCOPED_TRACE(str(widget->objectName()) + " \"" + str(visible_text(widget)) + "\"");
         EXPECT_EQ(cut(widget), "");
     }
     // The tab bar gets the width it asks for, so no tab's text is elided or scrolled away.
-    const QTabBar* bar = window->tabWidget->tabBar();
+    const QTabBar* bar = window->ui.tabWidget->tabBar();
     EXPECT_GE(bar->width(), bar->sizeHint().width());
     for (int i = 0; i < bar->count(); ++i) {
         SCOPED_TRACE(str(bar->tabText(i)));
@@ -148,7 +149,7 @@ TEST_P(FormFitTest, WindowAndWidgetsAreTheDrawnGeometryTimesOneFactor) {
     EXPECT_EQ(window->minimumSize(), size);
     EXPECT_EQ(window->maximumSize(), size);
     const std::map<QString, QRect> drawn = drawn_geometry();
-    for (const QWidget* widget : placed_widgets(*window)) {
+    for (const QWidget* widget : placed_widgets(window->ui)) {
         SCOPED_TRACE(str(widget->objectName()));
         const QRect was = drawn.at(widget->objectName());
         const QRect is = widget->geometry();
@@ -165,7 +166,7 @@ TEST_P(FormFitTest, WindowAndWidgetsAreTheDrawnGeometryTimesOneFactor) {
 TEST_P(FormFitTest, FactorIsNoLargerThanTheNeediestTextAsks) {
     const std::map<QString, QRect> drawn = drawn_geometry();
     double needed = 1;
-    for (const QWidget* widget : placed_widgets(*window)) {
+    for (const QWidget* widget : placed_widgets(window->ui)) {
         const auto* label = qobject_cast<const QLabel*>(widget);
         const auto* button = qobject_cast<const QAbstractButton*>(widget);
         // push buttons are left out: a style's minimum button width is no need of the text
@@ -183,7 +184,7 @@ TEST_P(FormFitTest, FactorIsNoLargerThanTheNeediestTextAsks) {
 
 TEST_P(FormFitTest, SiblingsThatAreApartAsDrawnStayApart) {
     const std::map<QString, QRect> drawn = drawn_geometry();
-    const std::vector<QWidget*> widgets = placed_widgets(*window);
+    const std::vector<QWidget*> widgets = placed_widgets(window->ui);
     int apart = 0;
     for (const QWidget* a : widgets) {
         for (const QWidget* b : widgets) {
@@ -200,19 +201,20 @@ TEST_P(FormFitTest, SiblingsThatAreApartAsDrawnStayApart) {
 // Inside its parent: below a group box's title, inside its tab page, inside the central widget
 // that the menu bar and the status bar leave.
 TEST_P(FormFitTest, EveryWidgetLiesInsideWhatItsParentShows) {
-    for (const QWidget* widget : placed_widgets(*window)) {
+    for (const QWidget* widget : placed_widgets(window->ui)) {
         SCOPED_TRACE(str(widget->objectName()));
         // the tab widget lays out only the page it shows; every page gets that size
         const bool page =
-            widget->parentWidget() == window->tab || widget->parentWidget() == window->tab_2;
+            widget->parentWidget() == window->ui.tab || widget->parentWidget() == window->ui.tab_2;
         QRect area =
-            page ? window->tabWidget->currentWidget()->rect() : widget->parentWidget()->rect();
-        if (widget->parentWidget() == window->groupBox)
-            area.setTop(window->groupBox->contentsRect().top());
+            page ? window->ui.tabWidget->currentWidget()->rect() : widget->parentWidget()->rect();
+        if (widget->parentWidget() == window->ui.groupBox)
+            area.setTop(window->ui.groupBox->contentsRect().top());
         EXPECT_TRUE(area.contains(widget->geometry()))
             << "parent area " << area.width() << "x" << area.height() << "+" << area.top();
     }
-    EXPECT_EQ(window->centralwidget->geometry().bottom() + 1, window->statusbar->geometry().top());
+    EXPECT_EQ(window->ui.centralwidget->geometry().bottom() + 1,
+              window->ui.statusbar->geometry().top());
 }
 
 std::string point_size_name(const ::testing::TestParamInfo<double>& info) {
@@ -229,7 +231,7 @@ TEST(FormFitAtDrawnFont, AFontTheFormFitsKeepsEveryGeometryAsDrawn) {
     EXPECT_EQ(window.form_scale, 1.0);
     EXPECT_EQ(window.size(), QSize(551, 704));
     const std::map<QString, QRect> drawn = drawn_geometry();
-    for (const QWidget* widget : placed_widgets(window)) {
+    for (const QWidget* widget : placed_widgets(window.ui)) {
         SCOPED_TRACE(str(widget->objectName()));
         EXPECT_EQ(widget->geometry(), drawn.at(widget->objectName()));
         EXPECT_EQ(cut(widget), "");

@@ -24,7 +24,7 @@ protected:
 
     // Chooses the template of a version, the output folder and, when given, a CSV file.
     void prepare(bool ver1, const std::string& csv = "") {
-        if (!ver1) window->radioButton_ver2->setChecked(true);
+        if (!ver1) window->ui.radioButton_ver2->setChecked(true);
         choose_template(q(work / (ver1 ? "t.txt" : "t.xml")));
         choose_output(q(work / "out"));
         if (!csv.empty()) {
@@ -36,7 +36,7 @@ protected:
     // Runs the check and returns the one report it shows ("" when none).
     QString check() {
         dialogs->shown.clear();
-        window->actionCheck_Settings->trigger();
+        window->ui.actionCheck_Settings->trigger();
         const auto reports = shown("text_report");
         EXPECT_LE(reports.size(), 1u);
         if (reports.empty()) return QString();
@@ -83,8 +83,8 @@ TEST_F(CheckSettingsTest, CsvTabListsEveryProblemAndNoteOfBothVersionsAndWritesN
 TEST_F(CheckSettingsTest, CleanInputsSayNothingWasFound) {
     prepare(true, "mac,P35\n0a1b2c000001,1\n0a1b2c000002,2\n");
     EXPECT_EQ(check(), "No problems and no notes in 2 rows.");
-    window->tabWidget->setCurrentIndex(1);
-    window->lineEdit_starting_address->setText("0a:1b:2c:00:00:01");
+    window->ui.tabWidget->setCurrentIndex(1);
+    window->ui.lineEdit_starting_address->setText("0a:1b:2c:00:00:01");
     EXPECT_EQ(check(), "No problems and no notes in the manual settings.");
     EXPECT_TRUE(list_folder(work / "out").empty());
 }
@@ -102,7 +102,7 @@ TEST_F(CheckSettingsTest, MissingInputsGiveTheRunsStatusLineErrors) {
     // The manual tab needs no CSV settings file.
     SetUp();
     prepare(true);
-    window->tabWidget->setCurrentIndex(1);
+    window->ui.tabWidget->setCurrentIndex(1);
     EXPECT_EQ(check(), "1 problem in the manual settings\n\nProblem: " +
                            QString::fromUtf8(vn::msg::invalid_mac.data()));
     EXPECT_TRUE(status().isEmpty());
@@ -110,11 +110,11 @@ TEST_F(CheckSettingsTest, MissingInputsGiveTheRunsStatusLineErrors) {
 
 TEST_F(CheckSettingsTest, ManualTabListsEveryFieldProblemAndEveryBadListLine) {
     prepare(true);
-    window->tabWidget->setCurrentIndex(1);
-    window->lineEdit_starting_sip_id->setText("12a");
-    window->lineEdit_auth_id_prefix->setText("auth");
-    window->radioButton_listing_mac->setChecked(true);
-    window->textEdit_mac_list->setPlainText(
+    window->ui.tabWidget->setCurrentIndex(1);
+    window->ui.lineEdit_starting_sip_id->setText("12a");
+    window->ui.lineEdit_auth_id_prefix->setText("auth");
+    window->ui.radioButton_listing_mac->setChecked(true);
+    window->ui.textEdit_mac_list->setPlainText(
         "00:1a:2b:3c:4d:01\n"
         "0a1b2c00001\n"
         "\n"

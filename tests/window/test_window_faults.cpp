@@ -46,12 +46,12 @@ TEST_F(WindowTest, FullDiskShowsTheFailureOnTheStatusLineAndStandardOutput) {
     choose_template(q(work / "template.txt"));
     choose_output(q(disk));
     choose_csv(q(work / "settings.csv"));
-    window->checkBox_to_encrypt->click();
-    window->lineEdit_password->setText("fault-Test-pw1");
+    window->ui.checkBox_to_encrypt->click();
+    window->ui.lineEdit_password->setText("fault-Test-pw1");
     std::string printed;
     {
         CaptureStdout capture;
-        window->pushButton_run->click();
+        window->ui.pushButton_run->click();
         printed = capture.text();
     }
 

@@ -35,17 +35,17 @@ bool own_enabled(QWidget* widget) {
 }
 
 OptionState state_of(mywindow& w) {
-    const bool sequential = own_enabled(w.label_starting_address);
-    EXPECT_EQ(own_enabled(w.lineEdit_starting_address), sequential);
-    EXPECT_EQ(own_enabled(w.label_units), sequential);
-    EXPECT_EQ(own_enabled(w.lineEdit_units), sequential);
-    EXPECT_EQ(own_enabled(w.checkBox_increase_mac_by_2), sequential);
-    EXPECT_EQ(w.label_password->isEnabled(), w.lineEdit_password->isEnabled());
-    return {w.radioButton_pnumber->isChecked(), w.radioButton_pnumber->isEnabled(),
-            w.radioButton_palias->isChecked(),  w.radioButton_palias->isEnabled(),
-            w.tabWidget->isTabEnabled(1),       w.tabWidget->currentIndex(),
-            w.lineEdit_password->isEnabled(),   sequential,
-            own_enabled(w.textEdit_mac_list)};
+    const bool sequential = own_enabled(w.ui.label_starting_address);
+    EXPECT_EQ(own_enabled(w.ui.lineEdit_starting_address), sequential);
+    EXPECT_EQ(own_enabled(w.ui.label_units), sequential);
+    EXPECT_EQ(own_enabled(w.ui.lineEdit_units), sequential);
+    EXPECT_EQ(own_enabled(w.ui.checkBox_increase_mac_by_2), sequential);
+    EXPECT_EQ(w.ui.label_password->isEnabled(), w.ui.lineEdit_password->isEnabled());
+    return {w.ui.radioButton_pnumber->isChecked(), w.ui.radioButton_pnumber->isEnabled(),
+            w.ui.radioButton_palias->isChecked(),  w.ui.radioButton_palias->isEnabled(),
+            w.ui.tabWidget->isTabEnabled(1),       w.ui.tabWidget->currentIndex(),
+            w.ui.lineEdit_password->isEnabled(),   sequential,
+            own_enabled(w.ui.textEdit_mac_list)};
 }
 
 const OptionState start_state{true, true, false, false, true, 0, false, true, false};
@@ -60,51 +60,51 @@ TEST_F(WindowTest, ToggleSequencesKeepDependentWidgetsInStep) {
     const Case cases[] = {
         {"nothing", [](mywindow&) {}, start_state},
         {"ver2",
-         [](mywindow& w) { w.radioButton_ver2->click(); },
+         [](mywindow& w) { w.ui.radioButton_ver2->click(); },
          {false, false, true, true, false, 0, false, true, false}},
         {"manual tab then ver2",
          [](mywindow& w) {
-             w.tabWidget->setCurrentIndex(1);
-             w.radioButton_ver2->click();
+             w.ui.tabWidget->setCurrentIndex(1);
+             w.ui.radioButton_ver2->click();
          },
          {false, false, true, true, false, 0, false, true, false}},
         {"ver2 then ver1",
          [](mywindow& w) {
-             w.radioButton_ver2->click();
-             w.radioButton_ver1->click();
+             w.ui.radioButton_ver2->click();
+             w.ui.radioButton_ver1->click();
          },
          start_state},
-        {"ver1 clicked again", [](mywindow& w) { w.radioButton_ver1->click(); }, start_state},
+        {"ver1 clicked again", [](mywindow& w) { w.ui.radioButton_ver1->click(); }, start_state},
         {"encrypt",
-         [](mywindow& w) { w.checkBox_to_encrypt->click(); },
+         [](mywindow& w) { w.ui.checkBox_to_encrypt->click(); },
          {true, true, false, false, true, 0, true, true, false}},
         {"encrypt twice",
          [](mywindow& w) {
-             w.checkBox_to_encrypt->click();
-             w.checkBox_to_encrypt->click();
+             w.ui.checkBox_to_encrypt->click();
+             w.ui.checkBox_to_encrypt->click();
          },
          start_state},
         {"listing",
-         [](mywindow& w) { w.radioButton_listing_mac->click(); },
+         [](mywindow& w) { w.ui.radioButton_listing_mac->click(); },
          {true, true, false, false, true, 0, false, false, true}},
         {"listing then sequential",
          [](mywindow& w) {
-             w.radioButton_listing_mac->click();
-             w.radioButton_sequential_mac->click();
+             w.ui.radioButton_listing_mac->click();
+             w.ui.radioButton_sequential_mac->click();
          },
          start_state},
         {"listing, encrypt, ver2",
          [](mywindow& w) {
-             w.tabWidget->setCurrentIndex(1);
-             w.radioButton_listing_mac->click();
-             w.checkBox_to_encrypt->click();
-             w.radioButton_ver2->click();
+             w.ui.tabWidget->setCurrentIndex(1);
+             w.ui.radioButton_listing_mac->click();
+             w.ui.checkBox_to_encrypt->click();
+             w.ui.radioButton_ver2->click();
          },
          {false, false, true, true, false, 0, true, false, true}},
         {"ver2 locks the manual tab",
          [](mywindow& w) {
-             w.radioButton_ver2->click();
-             w.radioButton_listing_mac->click();  // disabled with its page: no effect
+             w.ui.radioButton_ver2->click();
+             w.ui.radioButton_listing_mac->click();  // disabled with its page: no effect
          },
          {false, false, true, true, false, 0, false, true, false}},
     };
@@ -120,96 +120,97 @@ TEST_F(WindowTest, AVersionSwitchEmptiesTemplateAndCsvButKeepsTheRest) {
     choose_template("/t/a.txt");
     choose_output("/out");
     choose_csv("/c/s.csv");
-    window->checkBox_to_encrypt->click();
-    window->lineEdit_password->setText("secret");
-    window->lineEdit_units->setText("7");
+    window->ui.checkBox_to_encrypt->click();
+    window->ui.lineEdit_password->setText("secret");
+    window->ui.lineEdit_units->setText("7");
 
-    window->radioButton_ver1->click();  // already selected: nothing changes
+    window->ui.radioButton_ver1->click();  // already selected: nothing changes
     EXPECT_EQ(window->template_, "/t/a.txt");
 
-    window->radioButton_ver2->click();
+    window->ui.radioButton_ver2->click();
     EXPECT_TRUE(window->template_.isEmpty());
-    EXPECT_TRUE(window->label_get_config->text().isEmpty());
+    EXPECT_TRUE(window->ui.label_get_config->text().isEmpty());
     EXPECT_TRUE(window->csv_filename.isEmpty());
-    EXPECT_TRUE(window->label_get_csv->text().isEmpty());
+    EXPECT_TRUE(window->ui.label_get_csv->text().isEmpty());
     EXPECT_EQ(window->output_path, "/out");
-    EXPECT_EQ(window->label_get_output_path->text(), "/out");
-    EXPECT_EQ(window->lineEdit_password->text(), "secret");
-    EXPECT_EQ(window->lineEdit_units->text(), "7");
+    EXPECT_EQ(window->ui.label_get_output_path->text(), "/out");
+    EXPECT_EQ(window->ui.lineEdit_password->text(), "secret");
+    EXPECT_EQ(window->ui.lineEdit_units->text(), "7");
 
     choose_template("/t/b.xml");
-    window->radioButton_ver1->click();
+    window->ui.radioButton_ver1->click();
     EXPECT_TRUE(window->template_.isEmpty());
 }
 
 TEST_F(WindowTest, UncheckingEncryptionKeepsThePassword) {
-    window->checkBox_to_encrypt->click();
-    window->lineEdit_password->setText("secret");
-    window->checkBox_to_encrypt->click();
-    EXPECT_FALSE(window->lineEdit_password->isEnabled());
-    EXPECT_EQ(window->lineEdit_password->text(), "secret");
-    window->checkBox_to_encrypt->click();
-    EXPECT_TRUE(window->lineEdit_password->isEnabled());
-    EXPECT_EQ(window->lineEdit_password->text(), "secret");
+    window->ui.checkBox_to_encrypt->click();
+    window->ui.lineEdit_password->setText("secret");
+    window->ui.checkBox_to_encrypt->click();
+    EXPECT_FALSE(window->ui.lineEdit_password->isEnabled());
+    EXPECT_EQ(window->ui.lineEdit_password->text(), "secret");
+    window->ui.checkBox_to_encrypt->click();
+    EXPECT_TRUE(window->ui.lineEdit_password->isEnabled());
+    EXPECT_EQ(window->ui.lineEdit_password->text(), "secret");
 }
 
 TEST_F(WindowTest, ResetAllFieldsReturnsToTheStartState) {
     // Change everything a user can change.
-    window->radioButton_ver2->click();
+    window->ui.radioButton_ver2->click();
     choose_template("/t/b.xml");
     choose_output("/out");
     choose_csv("/c/s.csv");
-    window->checkBox_to_encrypt->click();
-    window->lineEdit_password->setText("secret");
-    window->radioButton_ver1->click();
-    window->tabWidget->setCurrentIndex(1);
-    window->radioButton_listing_mac->click();
-    window->textEdit_mac_list->setPlainText("0a1b2c000001");
-    window->lineEdit_starting_address->setText("0a1b2c000001");
-    window->lineEdit_units->setText("9");
-    window->checkBox_increase_mac_by_2->click();
-    window->lineEdit_sip_id_prefix->setText("ext");
-    window->lineEdit_starting_sip_id->setText("100");
-    window->lineEdit_auth_id_prefix->setText("a");
-    window->lineEdit_starting_auth_id->setText("200");
+    window->ui.checkBox_to_encrypt->click();
+    window->ui.lineEdit_password->setText("secret");
+    window->ui.radioButton_ver1->click();
+    window->ui.tabWidget->setCurrentIndex(1);
+    window->ui.radioButton_listing_mac->click();
+    window->ui.textEdit_mac_list->setPlainText("0a1b2c000001");
+    window->ui.lineEdit_starting_address->setText("0a1b2c000001");
+    window->ui.lineEdit_units->setText("9");
+    window->ui.checkBox_increase_mac_by_2->click();
+    window->ui.lineEdit_sip_id_prefix->setText("ext");
+    window->ui.lineEdit_starting_sip_id->setText("100");
+    window->ui.lineEdit_auth_id_prefix->setText("a");
+    window->ui.lineEdit_starting_auth_id->setText("200");
     window->xml_header = "custom";
     window->sign = vn::AccountPair::p3060;
     window->error_msg("something");
-    window->radioButton_ver2->click();
+    window->ui.radioButton_ver2->click();
 
     // The handlers run in the order of the signals the reset causes.
     QStringList order;
-    QObject::connect(window->radioButton_ver1, &QRadioButton::toggled,
+    QObject::connect(window->ui.radioButton_ver1, &QRadioButton::toggled,
                      [&] { order << "ver1_checked"; });
-    QObject::connect(window->radioButton_ver2, &QRadioButton::toggled,
+    QObject::connect(window->ui.radioButton_ver2, &QRadioButton::toggled,
                      [&] { order << "ver2_checked"; });
-    QObject::connect(window->checkBox_to_encrypt, &QCheckBox::stateChanged,
+    QObject::connect(window->ui.checkBox_to_encrypt, &QCheckBox::stateChanged,
                      [&] { order << "encrypt_checked"; });
-    QObject::connect(window->radioButton_sequential_mac, &QRadioButton::toggled,
+    QObject::connect(window->ui.radioButton_sequential_mac, &QRadioButton::toggled,
                      [&] { order << "sequential_checked"; });
-    QObject::connect(window->radioButton_listing_mac, &QRadioButton::toggled,
+    QObject::connect(window->ui.radioButton_listing_mac, &QRadioButton::toggled,
                      [&] { order << "listing_checked"; });
 
-    window->actionReset_All_Fields->trigger();
+    window->ui.actionReset_All_Fields->trigger();
 
     EXPECT_EQ(order, (QStringList{"ver2_checked", "ver1_checked", "encrypt_checked",
                                   "listing_checked", "sequential_checked"}));
     EXPECT_EQ(state_of(*window), start_state);
-    EXPECT_TRUE(window->radioButton_ver1->isChecked());
-    EXPECT_TRUE(window->radioButton_sequential_mac->isChecked());
-    EXPECT_FALSE(window->radioButton_listing_mac->isChecked());
-    EXPECT_TRUE(window->radioButton_listing_mac->autoExclusive());
-    EXPECT_FALSE(window->checkBox_to_encrypt->isChecked());
-    EXPECT_FALSE(window->checkBox_increase_mac_by_2->isChecked());
-    for (QLineEdit* edit : {window->lineEdit_password, window->lineEdit_starting_address,
-                            window->lineEdit_sip_id_prefix, window->lineEdit_starting_sip_id,
-                            window->lineEdit_auth_id_prefix, window->lineEdit_starting_auth_id})
+    EXPECT_TRUE(window->ui.radioButton_ver1->isChecked());
+    EXPECT_TRUE(window->ui.radioButton_sequential_mac->isChecked());
+    EXPECT_FALSE(window->ui.radioButton_listing_mac->isChecked());
+    EXPECT_TRUE(window->ui.radioButton_listing_mac->autoExclusive());
+    EXPECT_FALSE(window->ui.checkBox_to_encrypt->isChecked());
+    EXPECT_FALSE(window->ui.checkBox_increase_mac_by_2->isChecked());
+    for (QLineEdit* edit :
+         {window->ui.lineEdit_password, window->ui.lineEdit_starting_address,
+          window->ui.lineEdit_sip_id_prefix, window->ui.lineEdit_starting_sip_id,
+          window->ui.lineEdit_auth_id_prefix, window->ui.lineEdit_starting_auth_id})
         EXPECT_TRUE(edit->text().isEmpty()) << edit->objectName().toStdString();
-    EXPECT_EQ(window->lineEdit_units->text(), "1");
-    EXPECT_TRUE(window->textEdit_mac_list->toPlainText().isEmpty());
+    EXPECT_EQ(window->ui.lineEdit_units->text(), "1");
+    EXPECT_TRUE(window->ui.textEdit_mac_list->toPlainText().isEmpty());
     for (QLabel* label :
-         {window->label_get_config, window->label_get_output_path, window->label_get_csv,
-          window->label_status_info, window->label_status_icon})
+         {window->ui.label_get_config, window->ui.label_get_output_path, window->ui.label_get_csv,
+          window->ui.label_status_info, window->ui.label_status_icon})
         EXPECT_TRUE(label->text().isEmpty()) << label->objectName().toStdString();
     EXPECT_EQ(window->xml_header, "Vantrel XML Provisioning Configuration");
     EXPECT_TRUE(window->template_.isEmpty());
@@ -224,13 +225,13 @@ TEST_F(WindowTest, SetXmlHeaderShowsThePromptAndStoresOnlyConfirmedText) {
         "* You can delete it to not use it.\n\n* Or you can set a customized one here:";
     dialogs->text_answers = {QString(), "  Site A  ", QString(""), QString()};
 
-    window->actionSet_XML_Header->trigger();  // Cancel
+    window->ui.actionSet_XML_Header->trigger();  // Cancel
     EXPECT_EQ(window->xml_header, "Vantrel XML Provisioning Configuration");
-    window->actionSet_XML_Header->trigger();  // OK, as typed
+    window->ui.actionSet_XML_Header->trigger();  // OK, as typed
     EXPECT_EQ(window->xml_header, "  Site A  ");
-    window->actionSet_XML_Header->trigger();  // OK with the text deleted
+    window->ui.actionSet_XML_Header->trigger();  // OK with the text deleted
     EXPECT_EQ(window->xml_header, "");
-    window->actionSet_XML_Header->trigger();  // Cancel keeps the empty header
+    window->ui.actionSet_XML_Header->trigger();  // Cancel keeps the empty header
     EXPECT_EQ(window->xml_header, "");
 
     const auto inputs = shown("get_text");
@@ -247,18 +248,18 @@ TEST_F(WindowTest, AnEmptyHeaderGivesTheDefaultHeaderComment) {
     choose_template(QStringLiteral(VN_EXAMPLES "/template_ver1.txt"));
     choose_output(QString::fromStdString(out.str()));
     choose_csv(QStringLiteral(VN_EXAMPLES "/settings_ver1.csv"));
-    window->pushButton_run->click();
+    window->ui.pushButton_run->click();
     EXPECT_NE(vn::test::read_bytes(out / "cfg0a1b2c000001.xml")
                   .find("<!-- Vantrel XML Provisioning Configuration -->\n"),
               std::string::npos);
     window->xml_header = "Site A";
-    window->pushButton_run->click();
+    window->ui.pushButton_run->click();
     EXPECT_NE(vn::test::read_bytes(out / "cfg0a1b2c000001.xml").find("<!-- Site A -->\n"),
               std::string::npos);
 }
 
 TEST_F(WindowTest, AboutAndHelp) {
-    window->actionAbout->trigger();
+    window->ui.actionAbout->trigger();
     const auto boxes = shown("about");
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].title, "About");
@@ -271,7 +272,7 @@ TEST_F(WindowTest, AboutAndHelp) {
     EXPECT_TRUE(text.contains(QString("<a href=\"%1\">User Guide</a>").arg(vn::links::user_guide)));
     EXPECT_TRUE(text.contains("<hr"));
 
-    window->actionHelp->trigger();
+    window->ui.actionHelp->trigger();
     EXPECT_EQ(dialogs->opened_urls, QStringList{vn::links::user_guide});
     EXPECT_TRUE(status().isEmpty()) << status().toStdString();
 }
@@ -281,7 +282,7 @@ TEST_F(WindowTest, HelpWithoutABrowserShowsTheAddressOnTheStatusLine) {
     GTEST_SKIP() << "Help shows a box here, no browser";
 #else
     dialogs->browser_starts = false;
-    window->actionHelp->trigger();
+    window->ui.actionHelp->trigger();
     EXPECT_EQ(dialogs->opened_urls, QStringList{vn::links::user_guide});
     EXPECT_EQ(status(), QString("Error: Cannot open the user guide: no web browser could be "
                                 "started. Open %1 by hand.")
@@ -292,7 +293,7 @@ TEST_F(WindowTest, HelpWithoutABrowserShowsTheAddressOnTheStatusLine) {
 }
 
 TEST_F(WindowTest, OpenXmlFolder) {
-    window->pushButton_broswe_output->click();
+    window->ui.pushButton_broswe_output->click();
     auto boxes = shown("critical");
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].title, "Error");
@@ -304,24 +305,24 @@ TEST_F(WindowTest, OpenXmlFolder) {
     const auto odd = work / "a \"b\"; c";
     std::filesystem::create_directory(odd);
     choose_output(QString::fromStdString(odd.string()));
-    window->pushButton_broswe_output->click();
+    window->ui.pushButton_broswe_output->click();
     EXPECT_EQ(dialogs->opened_folders, QStringList{QString::fromStdString(odd.string())});
     EXPECT_TRUE(status().isEmpty());
 
     dialogs->opener_starts = false;
-    window->pushButton_broswe_output->click();
+    window->ui.pushButton_broswe_output->click();
     EXPECT_TRUE(status().startsWith("Error: Cannot open the output folder"))
         << status().toStdString();
 
     window->clear_msg();
     std::filesystem::remove(odd);
-    window->pushButton_broswe_output->click();
+    window->ui.pushButton_broswe_output->click();
     EXPECT_EQ(dialogs->opened_folders.size(), 2);
     EXPECT_TRUE(status().contains("no longer exists")) << status().toStdString();
 
     // Cancelling the folder dialog empties the output folder again.
     choose_output("");
-    window->pushButton_broswe_output->click();
+    window->ui.pushButton_broswe_output->click();
     EXPECT_EQ(shown("critical").size(), 2u);
 }
 

@@ -29,7 +29,7 @@ protected:
 
 TEST_F(ProgressTest, ShortRunsShowNoProgress) {
     prepare_csv_run(5);
-    window->pushButton_run->click();
+    window->ui.pushButton_run->click();
     EXPECT_TRUE(shown("progress").empty());
     EXPECT_EQ(shown("information").size(), 1u);
 }
@@ -37,7 +37,7 @@ TEST_F(ProgressTest, ShortRunsShowNoProgress) {
 TEST_F(ProgressTest, LongRunsShowTheCountOfTheCsvRows) {
     window->progress_delay_ms = 0;
     prepare_csv_run(5);
-    window->pushButton_run->click();
+    window->ui.pushButton_run->click();
     const auto progress = shown("progress");
     ASSERT_EQ(progress.size(), 1u);
     EXPECT_EQ(progress[0].text, "5");  // the total
@@ -51,10 +51,10 @@ TEST_F(ProgressTest, LongRunsShowTheCountOfTheCsvRows) {
 TEST_F(ProgressTest, ManualRunsKnowTheirTotal) {
     window->progress_delay_ms = 0;
     prepare_csv_run(1);
-    window->tabWidget->setCurrentIndex(1);
-    window->lineEdit_starting_address->setText("0a1b2c000001");
-    window->lineEdit_units->setText("12");
-    window->pushButton_run->click();
+    window->ui.tabWidget->setCurrentIndex(1);
+    window->ui.lineEdit_starting_address->setText("0a1b2c000001");
+    window->ui.lineEdit_units->setText("12");
+    window->ui.pushButton_run->click();
     ASSERT_EQ(shown("progress").size(), 1u);
     EXPECT_EQ(shown("progress")[0].text, "12");
 }
@@ -63,7 +63,7 @@ TEST_F(ProgressTest, CancelStopsAfterTheDeviceInHand) {
     window->progress_delay_ms = 0;
     dialogs->cancel_at = 1;
     prepare_csv_run(5);
-    window->pushButton_run->click();
+    window->ui.pushButton_run->click();
     EXPECT_TRUE(shown("information").empty());
     EXPECT_EQ(vn::test::list_folder(work / "out"), std::vector<std::string>{"cfg0a1b2c001000.xml"});
     EXPECT_EQ(status(),

@@ -20,19 +20,19 @@ TEST_F(WindowTest, StartsInTheStartState) {
     EXPECT_EQ(window->size(), QSize(551, 704));
     EXPECT_EQ(window->minimumSize(), QSize(551, 704));
     EXPECT_EQ(window->maximumSize(), QSize(551, 704));
-    EXPECT_TRUE(window->radioButton_ver1->isChecked());
-    EXPECT_TRUE(window->radioButton_pnumber->isChecked());
-    EXPECT_FALSE(window->radioButton_palias->isEnabled());
-    EXPECT_TRUE(window->radioButton_sequential_mac->isChecked());
-    EXPECT_EQ(window->tabWidget->currentIndex(), 0);
-    EXPECT_TRUE(window->tabWidget->isTabEnabled(1));
-    EXPECT_FALSE(window->checkBox_to_encrypt->isChecked());
-    EXPECT_FALSE(window->label_password->isEnabled());
-    EXPECT_FALSE(window->lineEdit_password->isEnabled());
-    EXPECT_FALSE(window->textEdit_mac_list->isEnabled());
-    EXPECT_EQ(window->lineEdit_units->text(), "1");
+    EXPECT_TRUE(window->ui.radioButton_ver1->isChecked());
+    EXPECT_TRUE(window->ui.radioButton_pnumber->isChecked());
+    EXPECT_FALSE(window->ui.radioButton_palias->isEnabled());
+    EXPECT_TRUE(window->ui.radioButton_sequential_mac->isChecked());
+    EXPECT_EQ(window->ui.tabWidget->currentIndex(), 0);
+    EXPECT_TRUE(window->ui.tabWidget->isTabEnabled(1));
+    EXPECT_FALSE(window->ui.checkBox_to_encrypt->isChecked());
+    EXPECT_FALSE(window->ui.label_password->isEnabled());
+    EXPECT_FALSE(window->ui.lineEdit_password->isEnabled());
+    EXPECT_FALSE(window->ui.textEdit_mac_list->isEnabled());
+    EXPECT_EQ(window->ui.lineEdit_units->text(), "1");
     for (QLabel* label :
-         {window->label_get_config, window->label_get_output_path, window->label_get_csv})
+         {window->ui.label_get_config, window->ui.label_get_output_path, window->ui.label_get_csv})
         EXPECT_EQ(label->frameStyle(), QFrame::Panel | QFrame::Sunken);
     EXPECT_TRUE(status().isEmpty());
     EXPECT_TRUE(status_icon().isEmpty());
@@ -48,7 +48,7 @@ TEST_F(WindowTest, BrowseDialogsHaveTheirTitlesFiltersAndStartAtTheLastChoice) {
     choose_template("/t/two.txt");
     choose_output("/out");
     choose_csv("/c/s.csv");
-    window->radioButton_ver2->click();
+    window->ui.radioButton_ver2->click();
     choose_template("/t/x.xml");
 
     const auto files = shown("open_file");
@@ -67,18 +67,18 @@ TEST_F(WindowTest, BrowseDialogsHaveTheirTitlesFiltersAndStartAtTheLastChoice) {
     EXPECT_EQ(folders[0].title, "Select the directory for generated XML files");
 
     EXPECT_EQ(window->template_, "/t/x.xml");
-    EXPECT_EQ(window->label_get_config->text(), "/t/x.xml");
+    EXPECT_EQ(window->ui.label_get_config->text(), "/t/x.xml");
     EXPECT_EQ(window->output_path, "/out");
-    EXPECT_EQ(window->label_get_output_path->text(), "/out");
+    EXPECT_EQ(window->ui.label_get_output_path->text(), "/out");
 }
 
 TEST_F(WindowTest, CancellingABrowseDialogClearsTheSelection) {
     choose_template("/t/one.txt");
     choose_template("");
     EXPECT_TRUE(window->template_.isEmpty());
-    EXPECT_TRUE(window->label_get_config->text().isEmpty());
+    EXPECT_TRUE(window->ui.label_get_config->text().isEmpty());
     choose_output("/out");
-    window->pushButton_run->click();
+    window->ui.pushButton_run->click();
     EXPECT_EQ(status(), "Error: Please set configuration template file.");
 }
 
@@ -101,10 +101,10 @@ TEST_F(WindowTest, StatusLineLevelsAndEmptyMessages) {
 }
 
 TEST_F(WindowTest, RunChecksTheGeneralSettingsInOrder) {
-    window->pushButton_run->click();
+    window->ui.pushButton_run->click();
     EXPECT_EQ(status(), "Error: Please set configuration template file.");
     choose_template("/t/one.txt");
-    window->pushButton_run->click();
+    window->ui.pushButton_run->click();
     EXPECT_EQ(status(), "Error: Please set output path.");
 }
 
@@ -142,13 +142,13 @@ TEST_F(WindowTest, PasswordIsIgnoredWhileEncryptionIsOff) {
     choose_template(examples + "/template_ver1.txt");
     choose_output(QString::fromStdString(out.str()));
     choose_csv(examples + "/settings_ver1.csv");
-    window->lineEdit_password->setText(" ");
-    window->pushButton_run->click();
+    window->ui.lineEdit_password->setText(" ");
+    window->ui.pushButton_run->click();
     EXPECT_TRUE(status().isEmpty());
     EXPECT_EQ(shown("information").size(), 1u);
 
-    window->checkBox_to_encrypt->click();
-    window->pushButton_run->click();
+    window->ui.checkBox_to_encrypt->click();
+    window->ui.pushButton_run->click();
     EXPECT_EQ(status(), "Error: XML Password cannot be blank space.");
     EXPECT_EQ(shown("information").size(), 1u);
 }
@@ -159,7 +159,7 @@ TEST_F(WindowTest, Ver1CsvRunWritesTheDeviceFilesAndReportsSuccess) {
     choose_output(QString::fromStdString(out.str()));
     choose_csv(examples + "/settings_ver1.csv");
     window->error_msg("an earlier message");
-    window->pushButton_run->click();
+    window->ui.pushButton_run->click();
 
     const auto reports = shown("information");
     ASSERT_EQ(reports.size(), 1u);
@@ -181,9 +181,9 @@ TEST_F(WindowTest, CopiesLeftOlderThanTheirDeviceFilesAreAWarningAfterTheSuccess
     choose_template(examples + "/template_ver1.txt");
     choose_output(QString::fromStdString(out.str()));
     choose_csv(examples + "/settings_ver1.csv");
-    window->checkBox_to_encrypt->setChecked(true);
-    window->lineEdit_password->setText("Pa55-w0rd!x");
-    window->pushButton_run->click();
+    window->ui.checkBox_to_encrypt->setChecked(true);
+    window->ui.lineEdit_password->setText("Pa55-w0rd!x");
+    window->ui.pushButton_run->click();
     ASSERT_EQ(shown("information").size(), 1u);
     EXPECT_TRUE(status().isEmpty());
     // The earlier run was a minute ago; this one runs without "Encrypt XML".
@@ -191,8 +191,8 @@ TEST_F(WindowTest, CopiesLeftOlderThanTheirDeviceFilesAreAWarningAfterTheSuccess
         if (entry.is_regular_file())
             std::filesystem::last_write_time(entry.path(),
                                              entry.last_write_time() - std::chrono::minutes(1));
-    window->checkBox_to_encrypt->setChecked(false);
-    window->pushButton_run->click();
+    window->ui.checkBox_to_encrypt->setChecked(false);
+    window->ui.pushButton_run->click();
 
     ASSERT_EQ(shown("information").size(), 2u);
     EXPECT_EQ(dialogs->shown.back().kind, "information");  // no box for the warning
@@ -208,10 +208,10 @@ TEST_F(WindowTest, ManualTabGoesToManualGenerationEvenWithACsvChosen) {
     choose_template(examples + "/template_ver1.txt");
     choose_output(QString::fromStdString(out.str()));
     choose_csv(examples + "/settings_ver1.csv");
-    window->tabWidget->setCurrentIndex(1);
-    window->lineEdit_starting_address->setText("0A1B2C0000FF");
-    window->lineEdit_units->setText("2");
-    window->pushButton_run->click();
+    window->ui.tabWidget->setCurrentIndex(1);
+    window->ui.lineEdit_starting_address->setText("0A1B2C0000FF");
+    window->ui.lineEdit_units->setText("2");
+    window->ui.pushButton_run->click();
     EXPECT_EQ(shown("information").size(), 1u);
     EXPECT_EQ(vn::test::list_folder(out.path()),
               (std::vector<std::string>{"cfg0a1b2c0000ff.xml", "cfg0a1b2c000100.xml"}));
@@ -221,7 +221,7 @@ TEST_F(WindowTest, MissingCsvIsReportedOnTheStatusLine) {
     TempDir out;
     choose_template(examples + "/template_ver1.txt");
     choose_output(QString::fromStdString(out.str()));
-    window->pushButton_run->click();
+    window->ui.pushButton_run->click();
     EXPECT_EQ(status(), "Error: Please set csv file.");
     EXPECT_TRUE(shown("information").empty());
 }
@@ -234,7 +234,7 @@ TEST_F(WindowTest, DuplicatePValuesShowTheReportThenTheStatusLine) {
     choose_template(QString::fromStdString((work / "t.txt").string()));
     choose_output(QString::fromStdString((work / "out").string()));
     choose_csv(QString::fromStdString((work / "s.csv").string()));
-    window->pushButton_run->click();
+    window->ui.pushButton_run->click();
 
     const auto boxes = shown("critical");
     ASSERT_EQ(boxes.size(), 1u);
@@ -262,13 +262,13 @@ TEST_F(WindowTest, TextsXmlCannotHoldStopTheRunOnTheStatusLineWithoutSuccess) {
 
     // The header (File > Set XML Header) is checked before any device file.
     window->xml_header = "a -- b";
-    window->pushButton_run->click();
+    window->ui.pushButton_run->click();
     EXPECT_EQ(status(), "Error: The XML header holds \"--\", which an XML comment cannot hold.");
     EXPECT_TRUE(vn::test::list_folder(work / "out").empty());
 
     // A CSV value stops the run at its row; the rows before it are complete.
     window->xml_header = "Site A -";
-    window->pushButton_run->click();
+    window->ui.pushButton_run->click();
     EXPECT_EQ(status(),
               "Error: Row 3 of the CSV settings file: the value in column \"P3\" holds the "
               "character U+0001, which XML does not allow.");
@@ -285,7 +285,7 @@ TEST_F(WindowTest, UnexpectedFailureGoesToStandardOutputAndTheStatusLine) {
 
     std::ostringstream captured;
     auto* old = std::cout.rdbuf(captured.rdbuf());
-    window->pushButton_run->click();
+    window->ui.pushButton_run->click();
     std::cout.rdbuf(old);
 
     EXPECT_NE(captured.str().find("missing.txt"), std::string::npos);

@@ -16,11 +16,11 @@ QString q(const std::filesystem::path& path) {
 
 TEST_F(WindowTest, Ver2RunWritesTheDeviceFiles) {
     TempDir out;
-    window->radioButton_ver2->click();
+    window->ui.radioButton_ver2->click();
     choose_template(examples + "/template_ver2.xml");
     choose_output(q(out.path()));
     choose_csv(examples + "/settings_ver2.csv");
-    window->pushButton_run->click();
+    window->ui.pushButton_run->click();
 
     ASSERT_EQ(shown("information").size(), 1u) << status().toStdString();
     EXPECT_EQ(shown("information")[0].title, "Success:");
@@ -41,11 +41,11 @@ TEST_F(WindowTest, Ver2TemplateReportThenStatusLine) {
                 "<item name=\"a\">1</item>\n<item name=\"a\">2</item>\n</config></vn_provision>\n");
     write_bytes(work / "s.csv", "mac,a\n0a1b2c000001,5\n");
     std::filesystem::create_directory(work / "out");
-    window->radioButton_ver2->click();
+    window->ui.radioButton_ver2->click();
     choose_template(q(work / "t.xml"));
     choose_output(q(work / "out"));
     choose_csv(q(work / "s.csv"));
-    window->pushButton_run->click();
+    window->ui.pushButton_run->click();
 
     const auto boxes = shown("critical");
     ASSERT_EQ(boxes.size(), 1u);
@@ -63,11 +63,11 @@ TEST_F(WindowTest, Ver2RowWithoutMacNamesItsRow) {
     TempDir work;
     write_bytes(work / "s.csv", "mac,account.1.user_id\n0a1b2c000001,1\n\n,2\n");
     std::filesystem::create_directory(work / "out");
-    window->radioButton_ver2->click();
+    window->ui.radioButton_ver2->click();
     choose_template(examples + "/template_ver2.xml");
     choose_output(q(work / "out"));
     choose_csv(q(work / "s.csv"));
-    window->pushButton_run->click();
+    window->ui.pushButton_run->click();
     EXPECT_EQ(status(),
               "Error: Row 3 in CSV file has no MAC address. Please add a MAC address for it and "
               "retry.");
@@ -87,13 +87,13 @@ TEST_F(WindowTest, EncryptionWritesACopyOfEveryDeviceFile) {
          examples + "/settings_ver1.csv"},
         {"ver1 manual",
          [](mywindow& w) {
-             w.tabWidget->setCurrentIndex(1);
-             w.lineEdit_starting_address->setText("0a1b2c000001");
-             w.lineEdit_units->setText("3");
+             w.ui.tabWidget->setCurrentIndex(1);
+             w.ui.lineEdit_starting_address->setText("0a1b2c000001");
+             w.ui.lineEdit_units->setText("3");
          },
          examples + "/template_ver1.txt", QString()},
-        {"ver2", [](mywindow& w) { w.radioButton_ver2->click(); }, examples + "/template_ver2.xml",
-         examples + "/settings_ver2.csv"},
+        {"ver2", [](mywindow& w) { w.ui.radioButton_ver2->click(); },
+         examples + "/template_ver2.xml", examples + "/settings_ver2.csv"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -103,9 +103,9 @@ TEST_F(WindowTest, EncryptionWritesACopyOfEveryDeviceFile) {
         choose_template(c.template_file);
         choose_output(q(out.path()));
         if (!c.csv_file.isEmpty()) choose_csv(c.csv_file);
-        window->checkBox_to_encrypt->click();
-        window->lineEdit_password->setText("Pa55-word!");
-        window->pushButton_run->click();
+        window->ui.checkBox_to_encrypt->click();
+        window->ui.lineEdit_password->setText("Pa55-word!");
+        window->ui.pushButton_run->click();
 
         ASSERT_EQ(shown("information").size(), 1u) << status().toStdString();
         auto files = vn::test::list_folder(out.path());
@@ -127,12 +127,12 @@ TEST_F(WindowTest, AFailingCopyIsReportedWithoutThePassword) {
     choose_template(examples + "/template_ver1.txt");
     choose_output(q(out.path()));
     choose_csv(examples + "/settings_ver1.csv");
-    window->checkBox_to_encrypt->click();
-    window->lineEdit_password->setText("TopSecret#1");
+    window->ui.checkBox_to_encrypt->click();
+    window->ui.lineEdit_password->setText("TopSecret#1");
 
     std::ostringstream captured;
     auto* old = std::cout.rdbuf(captured.rdbuf());
-    window->pushButton_run->click();
+    window->ui.pushButton_run->click();
     std::cout.rdbuf(old);
 
     EXPECT_TRUE(status().startsWith("Error: ")) << status().toStdString();

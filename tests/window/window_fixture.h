@@ -18,21 +18,21 @@ protected:
         window = std::make_unique<mywindow>(nullptr, std::move(fake));
     }
 
-    QString status() const { return window->label_status_info->text(); }
-    QString status_icon() const { return window->label_status_icon->text(); }
+    QString status() const { return window->ui.label_status_info->text(); }
+    QString status_icon() const { return window->ui.label_status_icon->text(); }
 
     // Chooses paths through the Browse buttons, as a user would.
     void choose_template(const QString& path) {
         dialogs->paths.push_back(path);
-        window->pushButton_browse_to_config->click();
+        window->ui.pushButton_browse_to_config->click();
     }
     void choose_output(const QString& path) {
         dialogs->paths.push_back(path);
-        window->pushButton_browse_to_output->click();
+        window->ui.pushButton_browse_to_output->click();
     }
     void choose_csv(const QString& path) {
         dialogs->paths.push_back(path);
-        window->pushButton_broswe_csv->click();
+        window->ui.pushButton_broswe_csv->click();
     }
     // The dialogs shown of one kind, in order.
     std::vector<ShownDialog> shown(const QString& kind) const {

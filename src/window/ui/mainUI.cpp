@@ -12,8 +12,6 @@
 
 #include "engine/version.h"
 
-Ui_MainWindow::Ui_MainWindow(QWidget* parent) : QMainWindow(parent) {}
-
 namespace {
 
 // A size policy with no stretch that keeps the widget's own height-for-width setting.

@@ -16,16 +16,11 @@
 #include <QTextEdit>
 #include <QWidget>
 
-// The form is itself the main window so that the window class, derived from it, holds the widgets
-// as its own members. It has construction and texts only; the behaviour lives in the window class.
-// All widgets are owned by their Qt parents.
-class Ui_MainWindow : public QMainWindow {
-    Q_OBJECT
-
+// The form: construction and texts only; the window class holds it as a member and keeps the
+// behaviour. The pointers are set by setupUi; the widgets are owned by their Qt parents.
+class Ui_MainWindow {
 public:
-    explicit Ui_MainWindow(QWidget* parent = nullptr);
-
-    // Creates every child of MainWindow (normally this object), sets the texts, shows tab 0.
+    // Creates every child of MainWindow, sets the texts, shows tab 0.
     void setupUi(QMainWindow* MainWindow);
     // Sets every text, title, tooltip and placeholder through the "MainWindow" translation context.
     void retranslateUi(QMainWindow* MainWindow);
