@@ -1,6 +1,7 @@
 // vnxml check: read a template and a CSV settings file, write nothing, list every problem.
 #include "engine/check.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <memory>
@@ -8,6 +9,7 @@
 
 #include "cli/commands.h"
 #include "cli/console.h"
+#include "cli/wording.h"
 
 namespace vn::cli {
 
@@ -26,29 +28,34 @@ struct CheckFlags {
 // How many notes of one kind are shown before the rest are only counted.
 constexpr std::size_t notes_shown_per_kind = 10;
 
-std::string note_kind(Topic topic) {
-    switch (topic) {
-        case Topic::mac_form:
+std::string note_kind(Rule rule) {
+    switch (rule) {
+        case Rule::mac_form:
             return "MACs that are not 12 hexadecimal digits";
-        case Topic::existing_file:
+        case Rule::existing_file:
             return "device files that already exist";
-        case Topic::column_not_in_template:
+        case Rule::column_not_in_template:
             return "columns that are not in the template";
-        case Topic::repeated_column:
+        case Rule::repeated_column:
             return "repeated column names";
-        case Topic::row_over_lines:
+        case Rule::row_over_lines:
             return "rows that run over several lines";
-        case Topic::template_line:
+        case Rule::template_look_alike:
             return "template lines that look like settings";
-        case Topic::template_item:
+        case Rule::template_item:
             return "template elements no column can set";
         default:
             return "this kind";
     }
 }
 
-std::string plural(std::size_t count, const char* word) {
-    return std::to_string(count) + " " + word + (count == 1 ? "" : "s");
+// A finding as the check lists it: where it is when its words do not say, then the words (a
+// report's own text for the problems a run shows in a box).
+std::string listed(const Finding& finding) {
+    const std::string words = finding.severity == Severity::problem && finding.report_title.empty()
+                                  ? cli_wording(finding)
+                                  : finding.text;
+    return finding.place.empty() ? words : finding.place + ": " + words;
 }
 
 int check(const CheckFlags& flags) {
@@ -66,26 +73,25 @@ int check(const CheckFlags& flags) {
     job.output_folder = flags.output;
     job.header = flags.header;
 
-    std::map<Topic, std::size_t> notes_by_kind;
+    std::map<Rule, std::size_t> notes_by_kind;
+    int status = exit_done;
     const CheckSummary summary = check_inputs(job, [&](const Finding& finding) {
         if (finding.severity == Severity::problem) {
-            std::printf("Error: %s\n", finding.text.c_str());
-        } else if (!flags.quiet && ++notes_by_kind[finding.topic] <= notes_shown_per_kind) {
-            std::printf("Note: %s\n", finding.text.c_str());
+            std::printf("Error: %s\n", listed(finding).c_str());
+            status = std::max(status, exit_status_of(finding));
+        } else if (!flags.quiet && ++notes_by_kind[finding.rule] <= notes_shown_per_kind) {
+            std::printf("Note: %s\n", listed(finding).c_str());
         }
     });
     if (!flags.quiet) {
-        for (const auto& [topic, count] : notes_by_kind)
+        for (const auto& [rule, count] : notes_by_kind)
             if (count > notes_shown_per_kind)
                 std::printf("Note: %s more notes about %s are not shown\n",
                             std::to_string(count - notes_shown_per_kind).c_str(),
-                            note_kind(topic).c_str());
-        std::string line =
-            plural(summary.problems, "problem") + ", " + plural(summary.notes, "note");
-        if (!flags.csv_path.empty()) line += " in " + plural(summary.rows, "row");
-        std::printf("%s\n", line.c_str());
+                            note_kind(rule).c_str());
+        std::printf("%s\n", summary_line(job, summary).c_str());
     }
-    return summary.problems > 0 ? exit_check_failed : exit_done;
+    return status;
 }
 
 }  // namespace
@@ -120,7 +126,8 @@ Command add_check_command(CLI::App& app) {
         "Lists on standard output every problem (\"Error: ...\", a run would fail or a device\n"
         "file would be lost) and every note (\"Note: ...\", worth a look, with the fix), each "
         "with\nits CSV row number. Exit status 0 when there is no problem (notes alone "
-        "still give 0),\n1 when there is one, 2 for a usage error.\n\n"
+        "still give 0),\n1 when there is one, 2 for a usage error, 3 when the template or the "
+        "CSV settings\nfile cannot be read.\n\n"
         "Example:\n"
         "  vnxml check --template template.txt --csv settings.csv --output out\n"));
 

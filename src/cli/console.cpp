@@ -79,18 +79,27 @@ void print_error(const std::string& message, ProgressLine* progress) {
     std::fflush(stderr);
 }
 
-void ConsoleReporter::error(const std::string& message) {
-    print_error(message, &progress_);
+int exit_status_of(const Finding& problem) {
+    return is_unreadable_input(problem.rule) ? exit_failure : exit_check_failed;
 }
 
-void ConsoleReporter::rule_broken(const RuleBreach& breach, const std::string& /*message*/) {
-    print_error(cli_wording(breach), &progress_);
+int exit_status_of(const std::exception& thrown) {
+    if (dynamic_cast<const UsageError*>(&thrown)) return exit_usage;
+    if (dynamic_cast<const CheckFailed*>(&thrown)) return exit_check_failed;
+    if (const auto* refused = dynamic_cast<const Refused*>(&thrown))
+        return exit_status_of(refused->finding());
+    return exit_failure;
 }
 
-void ConsoleReporter::report(const std::string& title, const std::string& text) {
-    progress_.erase();
-    std::fprintf(stderr, "%s\n%s\n", title.c_str(), text.c_str());
-    std::fflush(stderr);
+void ConsoleReporter::problem(const Finding& finding) {
+    stopped_by_ = finding;
+    if (!finding.report_title.empty()) {
+        progress_.erase();
+        std::fprintf(stderr, "%s\n%s\n", finding.report_title.c_str(), finding.text.c_str());
+        std::fflush(stderr);
+    }
+    if (const std::string words = cli_wording(finding); !words.empty())
+        print_error(words, &progress_);
 }
 
 void ConsoleReporter::device_written(const fs::path& file) {

@@ -5,7 +5,10 @@
 #include <cstddef>
 #include <filesystem>
 #include <stdexcept>
+#include <exception>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "engine/report.h"
 
@@ -19,6 +22,13 @@ enum ExitStatus : int {
     exit_failure = 3,        // unexpected failure: file system, unreadable input
     exit_interrupted = 130,  // stopped by Ctrl-C, as shells report a program ended by SIGINT
 };
+
+// The one map from how a command ended to its exit status: a problem of the inputs is 1, but
+// an input file that cannot be read is 3 as every failure of the system is.
+int exit_status_of(const Finding& problem);
+// The same for what a command threw: UsageError 2, CheckFailed and Refused as their finding,
+// every other exception (Failure, out of memory) 3.
+int exit_status_of(const std::exception& thrown);
 
 // Flags that do not fit together; exits with exit_usage.
 class UsageError : public std::runtime_error {
@@ -80,18 +90,18 @@ public:
                     const std::string* password)
         : progress_(progress), verify_folder_(verify_folder), password_(password) {}
 
-    void error(const std::string& message) override;
-    // The rule in the command line's words, naming its flags.
-    void rule_broken(const RuleBreach& breach, const std::string& message) override;
-    void report(const std::string& title, const std::string& text) override;
+    // The problem in the command line's words (cli_wording), after its report if it has one.
+    void problem(const Finding& finding) override;
     void clear() override {}
-    void warning(const std::string& message) override { warning_ = message; }
+    void warning(const Finding& finding) override { warnings_.push_back(finding); }
     void device_written(const std::filesystem::path& file) override;
     bool cancel_requested() override { return InterruptToCancel::requested(); }
 
     std::size_t written() const { return written_; }
-    // The warning of a completed run, printed after its closing line.
-    const std::string& warning() const { return warning_; }
+    // The problem that stopped the run, if one did.
+    const std::optional<Finding>& stopped_by() const { return stopped_by_; }
+    // The warnings of a completed run, printed after its closing line.
+    const std::vector<Finding>& warnings() const { return warnings_; }
 
 private:
     void verify(const std::filesystem::path& file) const;
@@ -100,7 +110,8 @@ private:
     const std::string* verify_folder_;  // output folder when --verify is on, else null
     const std::string* password_;
     std::size_t written_ = 0;
-    std::string warning_;
+    std::optional<Finding> stopped_by_;
+    std::vector<Finding> warnings_;
 };
 
 }  // namespace vn::cli

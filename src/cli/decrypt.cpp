@@ -10,6 +10,7 @@
 #include "cli/password_input.h"
 #include "engine/enc.h"
 #include "engine/files.h"
+#include "engine/password.h"
 
 #ifdef _WIN32
 #include <fcntl.h>

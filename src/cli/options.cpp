@@ -11,6 +11,7 @@
 #include "cli/wording.h"
 #include "engine/files.h"
 #include "engine/password.h"
+#include "engine/paths.h"
 
 namespace vn::cli {
 
@@ -58,10 +59,6 @@ void add_output_flags(CLI::App& command, OutputFlags& flags) {
 std::optional<std::string> given(const CLI::Option* option, const std::string& value) {
     if (option && option->count() > 0) return value;
     return std::nullopt;
-}
-
-WipeOnExit::~WipeOnExit() {
-    wipe(secret_);
 }
 
 namespace {
@@ -137,41 +134,31 @@ private:
 
 }  // namespace
 
-int generate(const OutputFlags& flags, OutputOptions& output,
-             const std::function<Outcome(Reporter&)>& run) {
+int generate(const OutputFlags& flags, RunRequest& request) {
     // An empty name would put the device files at the root of the file system.
     if (flags.output.empty()) throw UsageError("--output needs the name of a folder");
-    output.output_folder = flags.output;
-    output.header = flags.header;
-    output.encrypt = flags.encrypt;
-    WipeOnExit wipe_password(output.password);
-    if (flags.encrypt) {
-        output.password =
+    request.output_folder = flags.output;
+    request.header = flags.header;
+    request.encrypt = flags.encrypt;
+    WipeOnExit wipe_password(request.password);
+    if (flags.encrypt)
+        request.password =
             read_password(given(flags.password_file_option, flags.password_file), true);
-        if (const std::optional<Rule> rule = password_rule_broken(output.password)) {
-            print_error(cli_wording({*rule}));
-            return exit_check_failed;
-        }
-    }
     OutputFolder folder(flags.output);
 
     ProgressLine progress(!flags.quiet && stderr_is_terminal());
-    ConsoleReporter reporter(progress, flags.verify ? &output.output_folder : nullptr,
-                             &output.password);
+    ConsoleReporter reporter(progress, flags.verify ? &request.output_folder : nullptr,
+                             &request.password);
     InterruptToCancel interrupt;
     Outcome outcome = Outcome::stopped;
     try {
-        outcome = run(reporter);
-    } catch (const CheckFailed& failure) {
-        print_error(failure.what(), &progress);
-        print_written_before_stop(reporter.written());
-        return exit_check_failed;
+        outcome = run_request(request, reporter);
     } catch (const UsageError&) {
         throw;
     } catch (const std::exception& failure) {
         print_error(failure.what(), &progress);
         print_written_before_stop(reporter.written());
-        return exit_failure;
+        return exit_status_of(failure);
     }
     progress.erase();
     if (outcome == Outcome::cancelled) {
@@ -183,17 +170,16 @@ int generate(const OutputFlags& flags, OutputOptions& output,
     }
     if (outcome != Outcome::completed) {
         print_written_before_stop(reporter.written());
-        return exit_check_failed;
+        return reporter.stopped_by() ? exit_status_of(*reporter.stopped_by()) : exit_check_failed;
     }
     folder.keep();
     if (!flags.quiet) {
         const std::size_t count = reporter.written();
         std::printf("%zu device file%s written to %s\n", count, count == 1 ? "" : "s",
                     flags.output.c_str());
-        if (!reporter.warning().empty()) {
-            std::fflush(stdout);
-            std::fprintf(stderr, "Warning: %s\n", reporter.warning().c_str());
-        }
+        std::fflush(stdout);
+        for (const Finding& warning : reporter.warnings())
+            std::fprintf(stderr, "Warning: %s\n", cli_wording(warning).c_str());
     }
     return exit_done;
 }

@@ -6,9 +6,8 @@
 #include <optional>
 #include <string>
 
-#include "engine/generate.h"
-#include "engine/report.h"
-#include "engine/ver1_document.h"
+#include "engine/input_rules.h"
+#include "engine/jobs.h"
 
 namespace vn::cli {
 
@@ -33,21 +32,9 @@ void add_output_flags(CLI::App& command, OutputFlags& flags);
 // The value of an option when it was given on the command line.
 std::optional<std::string> given(const CLI::Option* option, const std::string& value);
 
-// Wipes a secret however the scope is left.
-class WipeOnExit {
-public:
-    explicit WipeOnExit(std::string& secret) : secret_(secret) {}
-    ~WipeOnExit();
-    WipeOnExit(const WipeOnExit&) = delete;
-    WipeOnExit& operator=(const WipeOnExit&) = delete;
-
-private:
-    std::string& secret_;
-};
-
-// A generating command after its flags are read: the password, the run, the closing line.
-// `output` is the job's own, so the password exists once and is wiped here.
-int generate(const OutputFlags& flags, OutputOptions& output,
-             const std::function<Outcome(Reporter&)>& run);
+// A generating command after its flags are read: the output flags put into the request, the
+// password read, the output folder made, the run, the closing line; returns the exit status.
+// The password lives in the request only, and is wiped here.
+int generate(const OutputFlags& flags, RunRequest& request);
 
 }  // namespace vn::cli

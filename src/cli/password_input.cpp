@@ -11,7 +11,7 @@
 #include "cli/console.h"
 #include "engine/files.h"
 #include "engine/password.h"
-#include "engine/report.h"
+#include "engine/finding.h"
 
 #ifdef _WIN32
 #include "engine/windows_api.h"

@@ -6,8 +6,8 @@
 #include "cli/commands.h"
 #include "cli/console.h"
 #include "cli/options.h"
-#include "engine/files.h"
-#include "engine/generate.h"
+#include "engine/jobs.h"
+#include "engine/paths.h"
 #include "engine/text.h"
 
 namespace vn::cli {
@@ -44,29 +44,28 @@ int run_ver1(Ver1Flags& flags) {
     const bool sequential = flags.start->count() > 0;
     if (flags.csv->count() == 0 && !sequential && flags.list->count() == 0)
         throw UsageError("give the devices with --csv FILE, --start-mac MAC or --mac-list FILE");
+    RunRequest request;
+    request.kind = TemplateKind::ver1;
+    request.template_path = flags.template_path;
     if (flags.csv->count() > 0) {
-        Ver1CsvJob job;
-        job.template_path = flags.template_path;
-        job.csv_path = flags.csv_path;
-        return generate(flags.output, job.output,
-                        [&](Reporter& reporter) { return run_ver1_csv(job, reporter); });
+        request.csv_path = flags.csv_path;
+        return generate(flags.output, request);
     }
-    Ver1ManualJob job;
-    job.template_path = flags.template_path;
-    job.sequential = sequential;
-    job.starting_address = flags.start_mac;
-    job.units = flags.units;
-    job.step_by_2 = flags.step == 2;
+    request.manual = true;
+    ManualSettings& manual = request.manual_settings;
+    manual.sequential = sequential;
+    manual.starting_address = flags.start_mac;
+    manual.units = flags.units;
+    manual.step_by_2 = flags.step == 2;
     if (!sequential)
-        job.mac_list = without_byte_order_mark(flags.mac_list == "-"
-                                                   ? read_standard_input()
-                                                   : read_file(path_from_utf8(flags.mac_list)));
-    job.sip_id_prefix = flags.sip_id_prefix;
-    job.starting_sip_id = flags.start_sip_id;
-    job.auth_id_prefix = flags.auth_id_prefix;
-    job.starting_auth_id = flags.start_auth_id;
-    return generate(flags.output, job.output,
-                    [&](Reporter& reporter) { return run_ver1_manual(job, reporter); });
+        manual.mac_list = without_byte_order_mark(flags.mac_list == "-"
+                                                      ? read_standard_input()
+                                                      : read_file(path_from_utf8(flags.mac_list)));
+    manual.sip_id_prefix = flags.sip_id_prefix;
+    manual.starting_sip_id = flags.start_sip_id;
+    manual.auth_id_prefix = flags.auth_id_prefix;
+    manual.starting_auth_id = flags.start_auth_id;
+    return generate(flags.output, request);
 }
 
 }  // namespace

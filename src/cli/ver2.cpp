@@ -4,7 +4,7 @@
 
 #include "cli/commands.h"
 #include "cli/options.h"
-#include "engine/generate.h"
+#include "engine/jobs.h"
 
 namespace vn::cli {
 
@@ -34,11 +34,11 @@ Command add_ver2_command(CLI::App& app) {
                              "out --header \"Head office\"\n\n") +
                  password_sources + "\n\n" + exit_statuses);
     return {ver2, [flags] {
-                Ver2Job job;
-                job.template_path = flags->template_path;
-                job.csv_path = flags->csv_path;
-                return generate(flags->output, job.output,
-                                [&](Reporter& reporter) { return run_ver2(job, reporter); });
+                RunRequest request;
+                request.kind = TemplateKind::ver2;
+                request.template_path = flags->template_path;
+                request.csv_path = flags->csv_path;
+                return generate(flags->output, request);
             }};
 }
 

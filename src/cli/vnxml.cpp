@@ -9,7 +9,6 @@
 #include "cli/console.h"
 #include "cli/options.h"
 #include "cli/password_input.h"
-#include "engine/report.h"
 #include "engine/version.h"
 
 #ifdef _WIN32
@@ -78,15 +77,9 @@ int main_with(int argc, char** argv) {
         print_error(std::string(error.what()) +
                     "\nRun 'vnxml --help' or 'vnxml COMMAND --help' for the flags.");
         return exit_usage;
-    } catch (const CheckFailed& error) {
-        print_error(error.what());
-        return exit_check_failed;
-    } catch (const Refused& refused) {  // a check found deep in the engine: a bad input too
-        print_error(refused.what());
-        return exit_check_failed;
-    } catch (const std::exception& failure) {
-        print_error(failure.what());
-        return exit_failure;
+    } catch (const std::exception& thrown) {
+        print_error(thrown.what());
+        return exit_status_of(thrown);
     }
 }
 

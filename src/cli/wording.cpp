@@ -1,5 +1,7 @@
-// The command line's wording of the rules whose window messages name the window's fields.
+// The command line's words for the findings whose window words name the window's fields.
 #include "cli/wording.h"
+
+#include "engine/text.h"
 
 namespace vn::cli {
 
@@ -8,14 +10,18 @@ namespace {
 // What every password rule asks for, after the one that was broken.
 constexpr const char* password_wanted = "; --encrypt needs 1 to 40 ASCII characters from 33 to 126";
 
-std::string line_of_list(const RuleBreach& breach) {
-    return "--mac-list line " + std::to_string(breach.line);
+std::string line_of_list(const Finding& finding) {
+    return "--mac-list line " + std::to_string(finding.line);
 }
 
 }  // namespace
 
-std::string cli_wording(const RuleBreach& breach) {
+std::string cli_wording(const Finding& breach) {
     switch (breach.rule) {
+        case Rule::no_template:
+            return "--template needs the name of a template file";
+        case Rule::no_output_folder:
+            return "--output needs the name of a folder";
         case Rule::no_csv_file:
             return "--csv needs the name of a CSV settings file";
         case Rule::starting_mac:
@@ -39,10 +45,20 @@ std::string cli_wording(const RuleBreach& breach) {
             if (breach.value.empty())
                 return line_of_list(breach) +
                        " is empty: give one MAC of 12 hexadecimal digits per line";
-            return line_of_list(breach) + ": \"" + breach.value + "\" is not 12 hexadecimal digits";
+            return line_of_list(breach) + ": \"" + visible(breach.value) +
+                   "\" is not 12 hexadecimal digits";
         case Rule::duplicated_mac:
-            return line_of_list(breach) + ": " + breach.value +
+            return line_of_list(breach) + ": " + visible(breach.value) +
                    " is listed twice (letter case aside); give each MAC once";
+        case Rule::sip_prefix_text:
+            return "--sip-id-prefix " + breach.detail;
+        case Rule::auth_prefix_text:
+            return "--auth-id-prefix " + breach.detail;
+        case Rule::xml_header:
+            return "--header " + breach.detail;
+        case Rule::no_mac_column:
+            return "the CSV settings file has no column named exactly \"mac\", so row " +
+                   std::to_string(breach.row) + " has no MAC address";
         case Rule::password_required:
             return std::string("the password is empty") + password_wanted;
         case Rule::password_blank:
@@ -54,8 +70,12 @@ std::string cli_wording(const RuleBreach& breach) {
                        "the password holds a space or a character outside ASCII 33 to "
                        "126") +
                    password_wanted;
+        default:
+            break;
     }
-    return "a rule of the inputs is broken";  // every rule is worded above
+    // A report's box is printed before; its one-line follow-up closes it, as in the window.
+    if (!breach.report_title.empty()) return breach.follow_up;
+    return breach.text;
 }
 
 }  // namespace vn::cli

@@ -1,13 +1,15 @@
-// The command line's wording of the rules whose window messages name the window's fields.
+// The command line's words for the findings whose window words name the window's fields.
 #pragma once
 
 #include <string>
 
-#include "engine/rules.h"
+#include "engine/finding.h"
 
 namespace vn::cli {
 
-// The message for a broken rule in terms of vnxml's flags (without "Error: ").
-std::string cli_wording(const RuleBreach& breach);
+// The message of a problem in terms of vnxml's flags (without "Error: "): the window's words
+// for every rule that names nothing of the window, the follow-up line for a problem shown as a
+// report (the report itself is printed before it).
+std::string cli_wording(const Finding& finding);
 
 }  // namespace vn::cli

@@ -18,10 +18,8 @@
 #include "engine/files.h"
 #include "engine/generate.h"
 #include "engine/mac.h"
-#include "engine/report.h"
 #include "engine/text.h"
 #include "engine/txt_template.h"
-#include "engine/ver1_document.h"
 #include "engine/xml_template.h"
 #include "engine/xml_text.h"
 
@@ -39,24 +37,9 @@ std::string row_prefix(std::size_t row) {
     return "row " + std::to_string(row) + ": ";
 }
 
-// Takes a template reader's reports; the one-line error that follows a report only points
-// at the report, so it is kept only when no report came before it.
-class TemplateRecorder : public Reporter {
-public:
-    void error(const std::string& message) override {
-        if (!reported_) messages.push_back(message);
-    }
-    void report(const std::string& /*title*/, const std::string& text) override {
-        reported_ = true;
-        messages.push_back(text);
-    }
-    void clear() override {}
-
-    std::vector<std::string> messages;
-
-private:
-    bool reported_ = false;
-};
+Finding note_of(Rule rule, std::string text) {
+    return Finding{rule, Severity::note, std::move(text)};
+}
 
 // Names that the template sets for each device: P names (Ver 1) or config item names (Ver 2),
 // each with whether the template gives it a value (an empty field would empty that value).
@@ -100,8 +83,7 @@ public:
 
     CheckSummary run() {
         check_template();
-        if (const std::string problem = xml_header_problem(job_.header); !problem.empty())
-            this->problem(Topic::xml_header, "the XML header " + problem);
+        if (const std::optional<Finding> problem = xml_header_problem(job_.header)) add(*problem);
         if (!job_.output_folder.empty()) check_output_folder();
         if (job_.manual)
             check_manual(*job_.manual);
@@ -111,11 +93,13 @@ public:
     }
 
 private:
-    void problem(Topic topic, std::string text) { add(Severity::problem, topic, std::move(text)); }
-    void note(Topic topic, std::string text) { add(Severity::note, topic, std::move(text)); }
-    void add(Severity severity, Topic topic, std::string text) {
-        ++(severity == Severity::problem ? summary_.problems : summary_.notes);
-        found_(Finding{severity, topic, std::move(text)});
+    void problem(Rule rule, std::string text) {
+        add(Finding{rule, Severity::problem, std::move(text)});
+    }
+    void note(Rule rule, std::string text) { add(note_of(rule, std::move(text))); }
+    void add(const Finding& finding) {
+        ++(finding.severity == Severity::problem ? summary_.problems : summary_.notes);
+        found_(finding);
     }
 
     void check_template() {
@@ -126,25 +110,22 @@ private:
     }
 
     void check_txt_template() {
-        TemplateRecorder recorder;
-        std::optional<PValues> table;
         std::string bytes;
         try {
             bytes = read_file(path_from_utf8(job_.template_path));
-            table = read_txt_template(bytes, AccountPair::none, recorder).table;
         } catch (const Failure& failure) {
-            problem(Topic::template_, failure.what());
+            problem(Rule::template_unreadable, failure.what());
             return;
         }
-        for (const std::string& message : recorder.messages) problem(Topic::template_, message);
+        TxtTemplate read = read_txt_template(bytes, AccountPair::none);
+        if (read.problem) add(*read.problem);
         for (const SettingLookAlike& line : setting_look_alikes(bytes))
-            note(Topic::template_line,
+            note(Rule::template_look_alike,
                  line_prefix(static_cast<long>(line.line)) + quoted_text(line.text) +
                      " looks like a setting but is not read as one: " + line.reason);
+        std::optional<PValues>& table = read.table;
         if (!table) return;
-        for (const TemplateTextProblem& text : template_text_problems(*table))
-            problem(Topic::template_,
-                    "template line " + std::to_string(text.line) + ": " + text.what);
+        for (const Finding& text : template_text_problems(*table)) add(text);
         template_names_.emplace();
         for (const LineEntry& entry : table->entries())
             if (!entry.key.empty()) template_names_->emplace(entry.key, !entry.text.empty());
@@ -152,11 +133,11 @@ private:
 
     void check_xml_template() {
         XmlTemplateCheck check = validate_xml_template(job_.template_path);
-        if (!check.valid) problem(Topic::template_, check.error);
+        if (const std::optional<Finding> problem = xml_template_problem(check)) add(*problem);
         if (!check.doc) return;
         const XmlDocPtr doc = std::move(check.doc);
-        const std::vector<std::string> structure = structure_problems(*doc);
-        for (const std::string& text : structure) problem(Topic::template_, text);
+        const std::vector<Finding> structure = structure_problems(*doc);
+        for (const Finding& problem : structure) add(problem);
         if (!check.valid || !structure.empty()) return;
 
         template_names_.emplace();
@@ -164,7 +145,7 @@ private:
             const std::string at = line_prefix(xmlGetLineNo(node));
             if (is_element_named(node->parent, "config") && !is_element_named(node, "item") &&
                 !is_element_named(node, "mac") && !is_element_named(node, "config"))
-                note(Topic::template_item,
+                note(Rule::template_item,
                      at + "<" + visible(reinterpret_cast<const char*>(node->name)) +
                          "> in a config is not an item, so no CSV column can set it; every "
                          "device file gets it as it stands");
@@ -173,7 +154,7 @@ private:
             const std::string name = attribute_text(node, "name", present);
             if (is_config_item(node)) {
                 if (name.empty())
-                    note(Topic::template_item,
+                    note(Rule::template_item,
                          at + "an item without a name, so no CSV column can set it");
                 else
                     template_names_->emplace(name, holds_value(node));
@@ -189,28 +170,29 @@ private:
         const fs::file_status status = fs::status(folder, ec);
         if (status.type() == fs::file_type::not_found) {
             // vnxml ver1 and ver2 make it, with its parents.
-            note(Topic::output_folder,
+            note(Rule::output_folder_missing,
                  "the output folder " + quoted(folder) + " does not exist yet; a run makes it");
             return;
         }
         if (ec) {
-            problem(Topic::output_folder,
+            problem(Rule::output_folder,
                     "cannot use the output folder " + quoted(folder) + ": " + ec.message());
             return;
         }
         if (status.type() != fs::file_type::directory) {
-            problem(Topic::output_folder,
+            problem(Rule::output_folder,
                     "the output folder " + quoted(folder) + " is not a folder");
             return;
         }
         output_usable_ = true;
-        if (const std::size_t stale = count_stale_copies(job_.output_folder); stale > 0)
-            note(Topic::stale_copies,
-                 stale_copies_message(stale) + " A run without encryption leaves them so.");
+        if (std::optional<Finding> stale = stale_copies(job_.output_folder, Severity::note)) {
+            stale->text += " A run without encryption leaves them so.";
+            add(*stale);
+        }
         const fs::path encrypted = path_from_utf8(job_.output_folder + "/encrypted");
         const fs::file_status copies = fs::status(encrypted, ec);
         if (copies.type() != fs::file_type::not_found && copies.type() != fs::file_type::directory)
-            note(Topic::output_folder, quoted(encrypted) +
+            note(Rule::copies_folder, quoted(encrypted) +
                                            " is not a folder, so no encrypted copy can be "
                                            "written; move it away before encrypting");
     }
@@ -220,8 +202,11 @@ private:
         std::optional<CsvSettingsReader> csv;
         try {
             csv.emplace(csv_file);
+        } catch (const Refused& refused) {
+            add(refused.finding());
+            return;
         } catch (const Failure& failure) {
-            problem(Topic::csv_unreadable, failure.what());
+            problem(Rule::csv_unreadable, failure.what());
             return;
         }
         const std::vector<std::string>& header = csv->header();
@@ -234,7 +219,7 @@ private:
             while (csv->next_row()) {
                 const std::size_t row = csv->row_number();
                 ++summary_.rows;
-                if (summary_.rows == 1 && !has_mac) no_mac_column(row);
+                if (summary_.rows == 1 && !has_mac) add(no_mac_column_problem(row));
                 if (csv->last_line() > csv->first_line()) note_swallowed_rows(*csv, header.size());
                 for (std::size_t i = 0; i < emptied_.size(); ++i) {
                     if (!csv->field(emptying_columns_[i]).empty()) continue;
@@ -243,29 +228,26 @@ private:
                     if (emptied.first_rows.size() < 3) emptied.first_rows.push_back(row);
                 }
                 for (const std::size_t column : nameless)
-                    if (!csv->field_at(column).empty())
-                        problem(Topic::nameless_column,
-                                row_prefix(row) + "column " + std::to_string(column + 1) +
-                                    " has no name but holds " + quoted_text(csv->field_at(column)) +
-                                    "; give the column its name or empty it");
-                for (const std::size_t column : columns) {
-                    const std::string_view field = csv->field(column);
-                    // The same rules as the runs: Ver 1 writes a column "comment" as a comment.
-                    const std::string reason = job_.kind == TemplateKind::ver1
-                                                   ? ver1_text_problem(header[column], field)
-                                                   : xml_text_problem(field);
-                    if (!reason.empty())
-                        problem(Topic::xml_value, row_prefix(row) + "the value in column " +
-                                                      quoted_text(header[column]) + " " + reason);
-                }
+                    if (auto problem = nameless_column_problem(*csv, column)) add(*problem);
+                for (const std::size_t column : columns)
+                    if (header[column] != "mac")
+                        if (auto problem = csv_value_problem(
+                                job_.kind, row, header[column], csv->field(column),
+                                is_comment_column(job_.kind, header[column])))
+                            add(*problem);
                 if (has_mac) check_mac(row, csv->field(mac_column));
                 if (row_read_ && !row_read_(summary_.rows)) {
                     summary_.cancelled = true;
                     return;
                 }
             }
+        } catch (const Refused& refused) {
+            Finding finding = refused.finding();
+            finding.text += "; the rows after it were not checked";
+            add(finding);
+            return;
         } catch (const Failure& failure) {
-            problem(Topic::csv_unreadable,
+            problem(Rule::csv_unreadable,
                     std::string(failure.what()) + "; the rows after it were not checked");
             return;
         }
@@ -276,7 +258,7 @@ private:
             for (const std::size_t row : emptied.first_rows)
                 rows += (rows.empty() ? "" : ", ") + std::to_string(row);
             if (emptied.rows > emptied.first_rows.size()) rows += ", ...";
-            note(Topic::emptied_value,
+            note(Rule::emptied_value,
                  "column " + quoted_text(header[emptying_columns_[i]]) + ": " +
                      std::to_string(emptied.rows) +
                      (emptied.rows == 1 ? " row has an empty field" : " rows have an empty field") +
@@ -286,7 +268,7 @@ private:
                      "; fill in the value if the template's should stay");
         }
         if (summary_.rows == 0)
-            note(Topic::no_rows,
+            note(Rule::no_rows,
                  "the CSV settings file has no data rows, so no device file would be written");
     }
 
@@ -300,7 +282,7 @@ private:
             if (line_break == std::string_view::npos ||
                 field.find(',', line_break) == std::string_view::npos)
                 continue;
-            note(Topic::row_over_lines,
+            note(Rule::row_over_lines,
                  row_prefix(csv.row_number()) + "a quoted field runs over lines " +
                      std::to_string(csv.first_line()) + " to " + std::to_string(csv.last_line()) +
                      " and holds commas after a line break: a stray double quote may have "
@@ -314,12 +296,8 @@ private:
         class Listener : public ManualCheckListener {
         public:
             explicit Listener(Checker& checker) : checker_(checker) {}
-            bool refused(const ManualProblem& refused) override {
-                std::string text = refused.message;
-                if (refused.line != 0)
-                    text = "MAC list line " + std::to_string(refused.line) + " " +
-                           quoted_text(refused.entry) + ": " + text;
-                checker_.problem(Topic::manual_settings, std::move(text));
+            bool refused(const Finding& refused) override {
+                checker_.add(refused);
                 return true;
             }
 
@@ -327,12 +305,6 @@ private:
             Checker& checker_;
         } listener(*this);
         check_manual_settings(settings, listener);
-    }
-
-    void no_mac_column(std::size_t first_row) {
-        problem(Topic::no_mac_column,
-                "the CSV settings file has no column named exactly \"mac\", so row " +
-                    std::to_string(first_row) + " and every later row have no MAC address");
     }
 
     // Findings of the header row; returns the columns whose values are checked (each name
@@ -355,25 +327,16 @@ private:
             if (name.empty() || !seen.insert(name).second) continue;
             columns.push_back(column);
             if (counts[name] > 1)
-                note(Topic::repeated_column,
+                note(Rule::repeated_column,
                      "column " + quoted_text(name) + " appears " + std::to_string(counts[name]) +
                          " times in the header; every device gets the value of its last column");
             if (name == "mac") continue;
 
-            bool usable = true;
-            if (job_.kind == TemplateKind::ver1) {
-                if (!is_xml_element_name(name)) {
-                    usable = false;
-                    problem(Topic::column_name,
-                            "column " + quoted_text(name) +
-                                " is not a valid XML element name, so it cannot become a "
-                                "setting of the device files");
-                }
-            } else if (const std::string reason = xml_text_problem(name); !reason.empty()) {
-                usable = false;
-                problem(Topic::column_name, "column name " + quoted_text(name) + " " + reason);
+            if (const std::optional<Finding> problem = column_name_problem(job_.kind, name)) {
+                add(*problem);
+                continue;
             }
-            if (!usable || !template_names_) continue;
+            if (!template_names_) continue;
             ++named_columns;
             const auto known = template_names_->find(name);
             if (known != template_names_->end()) {
@@ -385,7 +348,7 @@ private:
                 continue;
             }
             if (const auto nested = nested_items_.find(name); nested != nested_items_.end()) {
-                note(Topic::column_not_in_template,
+                note(Rule::column_not_in_template,
                      "column " + quoted_text(name) + " names the item on line " +
                          std::to_string(nested->second) +
                          ", which is not directly in a config: the run leaves that item as it "
@@ -394,20 +357,20 @@ private:
                 continue;
             }
             if (const auto alike = folded_names.find(folded(name)); alike != folded_names.end()) {
-                note(Topic::column_not_in_template,
+                note(Rule::column_not_in_template,
                      "column " + quoted_text(name) + " is not in the template, but " +
                          quoted_text(alike->second) +
                          " is: names must match exactly (case and spaces count), so it would "
                          "be appended as a setting of its own");
                 continue;
             }
-            note(Topic::column_not_in_template,
+            note(Rule::column_not_in_template,
                  "column " + quoted_text(name) +
                      " is not in the template; it will be appended to every device file");
         }
         // One unknown column has its own note; several and none known suggest another file.
         if (named_columns > 1 && known_columns == 0)
-            note(Topic::no_known_column,
+            note(Rule::no_known_column,
                  "no column of the CSV settings file is in the template: is this the CSV "
                  "settings file for this template?");
         return columns;
@@ -416,26 +379,19 @@ private:
     void check_mac(std::size_t row, std::string_view field) {
         const std::string at = row_prefix(row);
         const std::string mac = normalise_mac(field);
-        if (mac.empty()) {
-            problem(Topic::empty_mac, at + "the MAC is empty; every device needs its MAC address");
-            return;
-        }
-        if (std::string reason = mac_file_name_problem(mac); !reason.empty()) {
-            problem(Topic::mac_file_name, at + reason);
+        if (const std::optional<Finding> problem = row_mac_problem(row, mac)) {
+            add(*problem);
             return;
         }
         if (const auto first = first_rows_.insert(mac, row)) {
-            problem(Topic::duplicate_mac,
-                    at + "MAC " + quoted_text(mac) + " writes the same device file " +
-                        device_file_name(mac) + " as row " + std::to_string(*first) +
-                        "; the later row would replace the earlier row's file");
+            add(duplicate_mac_problem(*first, row, mac));
             return;
         }
-        if (!is_valid_mac(mac)) note(Topic::mac_form, at + mac_form_note(mac));
+        if (!is_valid_mac(mac)) note(Rule::mac_form, at + mac_form_note(mac));
         if (output_usable_) {
             std::error_code ec;
             if (fs::exists(device_file_path(job_.output_folder, mac), ec))
-                note(Topic::existing_file, at + device_file_name(mac) +
+                note(Rule::existing_file, at + device_file_name(mac) +
                                                " already exists in the output folder and will "
                                                "be replaced");
         }

@@ -6,11 +6,11 @@
 #include <optional>
 #include <string>
 
+#include "engine/finding.h"
+#include "engine/input_rules.h"
 #include "engine/manual_settings.h"
 
 namespace vn {
-
-enum class TemplateKind { ver1, ver2 };
 
 // Ver 1 for a ".txt" template, Ver 2 for ".xml" (any letter case); nothing for other names.
 std::optional<TemplateKind> template_kind_from_extension(const std::string& template_path);
@@ -25,43 +25,6 @@ struct CheckJob {
     std::optional<ManualSettings> manual;
 };
 
-// A problem makes a run fail or lose a device (a file that a later row replaces, a file no XML
-// reader can read); a note is worth a look but harms nothing, and says how to fix it.
-enum class Severity { problem, note };
-
-// What a finding is about, so a front end can group or shorten the notes of one kind.
-enum class Topic {
-    template_,
-    template_line,
-    template_item,
-    xml_header,
-    output_folder,
-    csv_unreadable,
-    no_mac_column,
-    no_rows,
-    column_name,
-    nameless_column,
-    repeated_column,
-    column_not_in_template,
-    no_known_column,
-    row_over_lines,
-    emptied_value,
-    xml_value,
-    empty_mac,
-    mac_file_name,
-    duplicate_mac,
-    mac_form,
-    existing_file,
-    stale_copies,
-    manual_settings,
-};
-
-struct Finding {
-    Severity severity;
-    Topic topic;
-    std::string text;  // "row 5: ..." for a row; a template report keeps its several lines
-};
-
 struct CheckSummary {
     std::size_t problems = 0;
     std::size_t notes = 0;
@@ -69,11 +32,13 @@ struct CheckSummary {
     bool cancelled = false;  // the rows after `rows` were not read
 };
 
-// The line a front end shows above the findings: "2 problems, 1 note in 120 rows", and so on.
+// The line every front end shows above or below the findings: "2 problems, 1 note in 120 rows",
+// "No problems and no notes in the manual settings.", and so on.
 std::string summary_line(const CheckJob& job, const CheckSummary& summary);
 
 // Reads the template and the CSV settings file (or the manual settings) as a run would, writes
-// nothing, and hands every finding to `found` as soon as it is made, in file order; the manual
+// nothing, and hands every finding to `found` as soon as it is made, in file order: the problems
+// of the rules a run applies, in the run's own words, and the check's notes; the manual
 // settings give every failed field check, every bad line of the MAC list among them. Memory
 // stays small for any number of rows: one entry per distinct MAC. Files that cannot be read
 // become problems too; only failures outside the inputs (out of memory) throw.

@@ -9,8 +9,8 @@
 #include <system_error>
 #include <unordered_map>
 
-#include "engine/files.h"
-#include "engine/report.h"
+#include "engine/finding.h"
+#include "engine/paths.h"
 #include "engine/text.h"
 
 namespace vn {
@@ -238,9 +238,10 @@ void CsvSettingsReader::read_field(std::string& field) {
         ++pos_;
         for (;;) {
             if (pos_ == end_ && !fill())
-                throw Failure("the CSV settings file " + quoted(file_) +
-                              " ends inside a quoted field that begins on line " +
-                              std::to_string(start_line));
+                throw Refused(Finding{Rule::csv_open_quote, Severity::problem,
+                                      "the CSV settings file " + quoted(file_) +
+                                          " ends inside a quoted field that begins on line " +
+                                          std::to_string(start_line)});
             const char* data = buffer_.data();
             std::size_t stop = pos_;
             while (stop < end_ && data[stop] != '"' && data[stop] != '\n' && data[stop] != '\r')
@@ -292,9 +293,11 @@ void CsvSettingsReader::read_field(std::string& field) {
     if ((high_bits & 0x80) == 0) return;
     const std::size_t bad = first_invalid_utf8(field);
     if (bad != npos)
-        throw Failure("the CSV settings file " + quoted(file_) + " is not valid UTF-8 (line " +
-                      std::to_string(start_line + line_breaks_before(field, bad)) + ")" +
-                      std::string(msg::save_as_utf8));
+        throw Refused(Finding{Rule::csv_not_utf8, Severity::problem,
+                              "the CSV settings file " + quoted(file_) +
+                                  " is not valid UTF-8 (line " +
+                                  std::to_string(start_line + line_breaks_before(field, bad)) +
+                                  ")" + std::string(msg::save_as_utf8)});
 }
 
 }  // namespace vn

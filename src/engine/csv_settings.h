@@ -33,9 +33,10 @@ inline constexpr std::string_view save_as_utf8 =
 // the field of its later column; fields beyond the header are ignored; a row shorter than
 // the header has empty text for its missing fields.
 //
-// Failures (cannot open or read, invalid UTF-8, a quoted field that never closes) throw
-// Failure with the file, the physical line and what is wrong; text that is not UTF-8 also
-// gets the fix (save the file as "CSV UTF-8").
+// A file that cannot be opened or read throws Failure. Text that is not UTF-8 and a quoted
+// field that never closes throw Refused (rules csv_not_utf8, csv_open_quote) with the file, the
+// physical line and what is wrong; text that is not UTF-8 also gets the fix (save the file as
+// "CSV UTF-8").
 class CsvSettingsReader {
 public:
     explicit CsvSettingsReader(const std::filesystem::path& file);

@@ -14,7 +14,7 @@
 #include <system_error>
 
 #include "engine/files.h"
-#include "engine/report.h"
+#include "engine/finding.h"
 
 namespace vn {
 

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <utility>
 
-#include "engine/report.h"
+#include "engine/finding.h"
 
 namespace vn {
 
@@ -17,7 +17,8 @@ namespace vn {
 // A check like any other bad input, where a plain Failure is a read error.
 class NotDecryptable : public Refused {
 public:
-    using Refused::Refused;
+    explicit NotDecryptable(std::string message)
+        : Refused(Finding{Rule::copy_not_decryptable, Severity::problem, std::move(message)}) {}
 };
 
 class AtomicFile;

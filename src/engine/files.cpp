@@ -1,4 +1,4 @@
-// Paths, device file names, line endings and atomic file replacement.
+// Device file paths, line endings and atomic file replacement.
 #include "engine/files.h"
 
 #include <cerrno>
@@ -7,8 +7,7 @@
 #include <random>
 #include <system_error>
 
-#include "engine/report.h"
-#include "engine/text.h"
+#include "engine/finding.h"
 
 #ifdef _WIN32
 #include <fcntl.h>
@@ -21,31 +20,6 @@
 namespace vn {
 
 namespace fs = std::filesystem;
-
-fs::path path_from_utf8(const std::string& utf8) {
-#if defined(_WIN32) && defined(__cpp_char8_t)
-    return fs::path(std::u8string(utf8.begin(), utf8.end())).make_preferred();
-#elif defined(_WIN32)
-    // Messages then show a Windows path with Windows' separator throughout, not the "/" that
-    // joins the output folder and a device file name.
-    return fs::u8path(utf8).make_preferred();
-#else
-    return fs::u8path(utf8);
-#endif
-}
-
-std::string path_to_utf8(const fs::path& path) {
-#ifdef __cpp_char8_t
-    const auto text = path.u8string();
-    return std::string(text.begin(), text.end());
-#else
-    return path.u8string();
-#endif
-}
-
-std::string device_file_name(std::string_view mac) {
-    return "cfg" + ascii_lower(mac) + ".xml";
-}
 
 fs::path device_file_path(const std::string& output_folder, std::string_view mac) {
     return path_from_utf8(output_folder + "/" + device_file_name(mac));
@@ -66,10 +40,6 @@ std::string with_line_endings(std::string_view text, std::string_view line_endin
             out += c;
     }
     return out;
-}
-
-std::string quoted(const fs::path& path) {
-    return "'" + path_to_utf8(path) + "'";
 }
 
 namespace {
@@ -116,15 +86,6 @@ std::string replace_file(const fs::path& from, const fs::path& to) {
 
 }  // namespace
 
-FileHandle open_file(const fs::path& path, const char* mode) {
-#ifdef _WIN32
-    const std::wstring wide_mode(mode, mode + std::strlen(mode));
-    return FileHandle(_wfopen(path.c_str(), wide_mode.c_str()));
-#else
-    return FileHandle(std::fopen(path.c_str(), mode));
-#endif
-}
-
 FileHandle create_new_file(const fs::path& path) {
 #ifdef _WIN32
     // The msvcrt ignores fopen's "x": only _O_EXCL (CREATE_NEW underneath) refuses an existing
@@ -142,22 +103,6 @@ FileHandle create_new_file(const fs::path& path) {
 #else
     return open_file(path, "wbx");
 #endif
-}
-
-std::string read_file(const fs::path& file) {
-    std::error_code ec;
-    if (fs::is_directory(file, ec))
-        throw Failure("cannot read " + quoted(file) + ": it is a folder");
-    const FileHandle in = open_file(file, "rb");
-    if (!in) throw Failure("cannot open " + quoted(file) + ": " + reason(errno));
-    std::string bytes;
-    char buffer[1 << 16];
-    std::size_t got;
-    while ((got = std::fread(buffer, 1, sizeof buffer, in.get())) > 0) bytes.append(buffer, got);
-    const bool failed = std::ferror(in.get());
-    const int error_number = errno;
-    if (failed) throw Failure("cannot read " + quoted(file) + ": " + reason(error_number));
-    return bytes;
 }
 
 AtomicFile::AtomicFile(fs::path target) : target_(std::move(target)) {

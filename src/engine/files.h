@@ -1,4 +1,4 @@
-// Paths, device file names, line endings and atomic file replacement.
+// Device file paths, line endings and atomic file replacement: how a run writes its files.
 #pragma once
 
 #include <cstdio>
@@ -6,6 +6,8 @@
 #include <memory>
 #include <string>
 #include <string_view>
+
+#include "engine/paths.h"
 
 namespace vn {
 
@@ -16,12 +18,6 @@ inline constexpr std::string_view platform_line_ending = "\r\n";
 inline constexpr std::string_view platform_line_ending = "\n";
 #endif
 
-// Paths arrive as UTF-8 text from the window and the command line.
-std::filesystem::path path_from_utf8(const std::string& utf8);
-std::string path_to_utf8(const std::filesystem::path& path);
-
-// "cfg" + the MAC in lower case + ".xml"
-std::string device_file_name(std::string_view mac);
 // The output folder, then "/cfg", the MAC in lower case and ".xml".
 std::filesystem::path device_file_path(const std::string& output_folder, std::string_view mac);
 // The same file name inside the subfolder "encrypted" of the output folder.
@@ -30,18 +26,6 @@ std::filesystem::path encrypted_copy_path(const std::string& output_folder, std:
 // Every LF of the text becomes the given line ending.
 std::string with_line_endings(std::string_view text, std::string_view line_ending);
 
-// Closes a file opened by open_file.
-struct FileCloser {
-    void operator()(std::FILE* file) const { std::fclose(file); }
-};
-using FileHandle = std::unique_ptr<std::FILE, FileCloser>;
-
-// Opens a file with fopen's mode, by its wide path on Windows so that every name works;
-// empty with errno set when it cannot be opened.
-FileHandle open_file(const std::filesystem::path& path, const char* mode);
-
-// The whole file as bytes; throws Failure naming the file and the reason.
-std::string read_file(const std::filesystem::path& file);
 
 // A new file opened for writing in binary mode, or empty with errno set (EEXIST when anything
 // of that name is there already): an existing file is never opened, so two writers can never
@@ -90,7 +74,5 @@ inline constexpr std::string_view read_only_file =
 // Writes the bytes to the target through an AtomicFile.
 void write_file_atomically(const std::filesystem::path& target, std::string_view bytes);
 
-// "'path': reason" for messages, with the path in UTF-8.
-std::string quoted(const std::filesystem::path& path);
 
 }  // namespace vn

@@ -6,9 +6,70 @@
 #include "engine/files.h"
 #include "engine/mac.h"
 #include "engine/text.h"
-#include "engine/ver1_document.h"
 
 namespace vn {
+
+CheckedCsvRows::CheckedCsvRows(TemplateKind kind, const std::string& csv_path)
+    : kind_(kind),
+      file_(path_from_utf8(csv_path)),
+      csv_(std::make_unique<CsvSettingsReader>(file_)),
+      nameless_(nameless_columns(csv_->header())) {
+    const std::vector<std::string>& names = csv_->header();
+    for (std::size_t column = 0; column < names.size(); ++column) {
+        if (names[column] == "mac" || names[column].empty()) continue;
+        settings_.push_back(column);
+        comments_.push_back(is_comment_column(kind, names[column]));
+    }
+}
+
+CheckedCsvRows::~CheckedCsvRows() = default;
+
+const std::vector<std::string>& CheckedCsvRows::header() const {
+    return csv_->header();
+}
+
+std::size_t CheckedCsvRows::row() const {
+    return csv_->row_number();
+}
+
+std::string_view CheckedCsvRows::field(std::size_t column) const {
+    return csv_->field(column);
+}
+
+bool CheckedCsvRows::stop(const Finding& problem, Reporter& reporter) {
+    reporter.problem(problem);
+    stopped_ = true;
+    return false;
+}
+
+bool CheckedCsvRows::next(Reporter& reporter) {
+    if (stopped_ || !csv_->next_row()) return false;
+    const std::size_t row = csv_->row_number();
+    if (csv_->mac_column() == CsvSettingsReader::npos)
+        return stop(no_mac_column_problem(row), reporter);
+    for (const std::size_t column : nameless_)
+        if (auto problem = nameless_column_problem(*csv_, column)) return stop(*problem, reporter);
+    const std::vector<std::string>& names = csv_->header();
+    if (!names_checked_) {
+        for (const std::size_t column : settings_)
+            if (auto problem = column_name_problem(kind_, names[column]))
+                return stop(*problem, reporter);
+        names_checked_ = true;
+    }
+    // A value XML cannot hold stops the run at its row: the rows before are complete.
+    for (std::size_t i = 0; i < settings_.size(); ++i) {
+        const std::size_t column = settings_[i];
+        if (auto problem =
+                csv_value_problem(kind_, row, names[column], csv_->field(column), comments_[i]))
+            return stop(*problem, reporter);
+    }
+    mac_ = normalise_mac(csv_->mac());
+    if (auto problem = row_mac_problem(row, mac_)) return stop(*problem, reporter);
+    if (devices_.insert(mac_, row))
+        return stop(duplicate_mac_problem(first_row_with_device(file_, mac_), row, mac_),
+                    reporter);
+    return true;
+}
 
 std::optional<std::size_t> count_csv_rows(const std::string& csv_path) {
     try {
@@ -21,17 +82,6 @@ std::optional<std::size_t> count_csv_rows(const std::string& csv_path) {
     }
 }
 
-std::string no_mac_message(std::size_t row) {
-    return "Row " + std::to_string(row) +
-           " in CSV file has no MAC address. Please add a MAC address for it and retry.";
-}
-
-std::string duplicate_mac_message(std::size_t earlier_row, std::size_t row, std::string_view mac) {
-    return "Rows " + std::to_string(earlier_row) + " and " + std::to_string(row) +
-           " in CSV file have the same MAC address \"" + visible(mac) + "\", so both would write " +
-           device_file_name(mac) + ". Please correct one of them and retry.";
-}
-
 std::size_t first_row_with_device(const std::filesystem::path& csv_file, std::string_view mac) {
     // Equal but for letter case is what DeviceMacs counts as the same device file.
     const std::string wanted = ascii_lower(mac);
@@ -41,29 +91,10 @@ std::size_t first_row_with_device(const std::filesystem::path& csv_file, std::st
     return 0;
 }
 
-std::vector<std::size_t> nameless_columns(const std::vector<std::string>& header) {
-    std::vector<std::size_t> nameless;
-    for (std::size_t column = 0; column < header.size(); ++column)
-        if (header[column].empty()) nameless.push_back(column);
-    return nameless;
-}
-
-std::string nameless_column_problem(const CsvSettingsReader& csv,
-                                    const std::vector<std::size_t>& nameless) {
-    for (const std::size_t column : nameless) {
-        if (csv.field_at(column).empty()) continue;
-        return "Column " + std::to_string(column + 1) +
-               " of the CSV settings file has no name, but row " +
-               std::to_string(csv.row_number()) +
-               " holds text in it. Please give the column its name or empty it.";
-    }
-    return {};
-}
-
-std::size_t count_stale_copies(const std::string& output_folder) {
+std::optional<Finding> stale_copies(const std::string& output_folder, Severity severity) {
     const std::filesystem::path copies = path_from_utf8(output_folder + "/encrypted");
     std::error_code ec;
-    if (!std::filesystem::is_directory(copies, ec)) return 0;
+    if (!std::filesystem::is_directory(copies, ec)) return std::nullopt;
     std::size_t stale = 0;
     for (std::filesystem::directory_iterator entry(copies, ec), end; !ec && entry != end;
          entry.increment(ec)) {
@@ -79,23 +110,24 @@ std::size_t count_stale_copies(const std::string& output_folder) {
             std::filesystem::last_write_time(copies.parent_path() / copy.filename(), device_ec);
         if (!copy_ec && !device_ec && copy_time < device_time) ++stale;
     }
-    return stale;
-}
-
-std::string stale_copies_message(std::size_t count) {
-    if (count == 1)
-        return "1 encrypted copy in the folder \"encrypted\" is older than its device file and "
-               "holds earlier settings: encrypt again, or delete it.";
-    return std::to_string(count) +
-           " encrypted copies in the folder \"encrypted\" are older than their device files and "
-           "hold earlier settings: encrypt again, or delete them.";
+    if (stale == 0) return std::nullopt;
+    Finding finding{Rule::stale_copies, severity,
+                    stale == 1 ? "1 encrypted copy in the folder \"encrypted\" is older than its "
+                                 "device file and holds earlier settings: encrypt again, or "
+                                 "delete it."
+                               : std::to_string(stale) +
+                                     " encrypted copies in the folder \"encrypted\" are older "
+                                     "than their device files and hold earlier settings: encrypt "
+                                     "again, or delete them."};
+    finding.row = stale;
+    return finding;
 }
 
 Outcome finish_run(const OutputOptions& output, Reporter& reporter) {
     reporter.clear();
     if (!output.encrypt)
-        if (const std::size_t stale = count_stale_copies(output.output_folder); stale > 0)
-            reporter.warning(stale_copies_message(stale));
+        if (const auto stale = stale_copies(output.output_folder, Severity::warning))
+            reporter.warning(*stale);
     return Outcome::completed;
 }
 
@@ -107,11 +139,19 @@ bool finish_device(const OutputOptions& output, std::string_view mac, Reporter& 
 
 TxtTemplate read_ver1_template(const std::string& template_path, AccountPair sign,
                                std::string_view header, Reporter& reporter) {
-    TxtTemplate read = prepare_txt(path_from_utf8(template_path), sign, reporter);
+    TxtTemplate read = prepare_txt(path_from_utf8(template_path), sign);
     reporter.sign_read(read.sign);
-    if (!read.table) return read;
-    if (const std::string error = ver1_template_error(*read.table, header); !error.empty()) {
-        reporter.error(error);
+    if (!read.table) {
+        reporter.problem(*read.problem);
+        return read;
+    }
+    // Every line's text first, then the header: the first problem stops the run.
+    std::vector<Finding> problems = template_text_problems(*read.table);
+    if (problems.empty())
+        if (std::optional<Finding> header_problem = xml_header_problem(header))
+            problems.push_back(std::move(*header_problem));
+    if (!problems.empty()) {
+        reporter.problem(problems.front());
         read.table.reset();
     }
     return read;

@@ -3,12 +3,15 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "engine/files.h"
+#include "engine/input_rules.h"
+#include "engine/mac.h"
 #include "engine/manual_settings.h"
 #include "engine/report.h"
 #include "engine/txt_template.h"
@@ -44,10 +47,12 @@ struct Ver2Job {
     OutputOptions output;
 };
 
-// Each run reports its checks through the reporter and returns stopped, or writes every
-// device and returns completed after clearing the status line (the front end then shows its
-// completion report). Unexpected failures throw; files written before stay complete.
-// A Ver 1 run tells the reporter the account pair its template leaves selected (sign_read).
+// Each run reports the first problem of its inputs through the reporter and returns stopped,
+// or writes every device and returns completed after clearing the status line and giving its
+// warnings (the front end then shows its completion report), or returns cancelled when the
+// reporter asks to stop after a device. The system's failures throw Failure; files written
+// before stay complete. A Ver 1 run tells the reporter the account pair its template leaves
+// selected (sign_read).
 Outcome run_ver1_csv(const Ver1CsvJob& job, Reporter& reporter);
 Outcome run_ver1_manual(const Ver1ManualJob& job, Reporter& reporter);
 Outcome run_ver2(const Ver2Job& job, Reporter& reporter);
@@ -58,27 +63,63 @@ inline constexpr std::string_view no_csv_file = "Please set csv file.";
 
 class CsvSettingsReader;
 
-// The status-line error for a CSV row without a MAC address (row numbers as the reader
-// counts them).
-std::string no_mac_message(std::size_t row);
+// The rows of a CSV settings file as a CSV run reads them: each row checked by the rules of the
+// inputs before its device is built, in this order: a column "mac" in the header, text under a
+// nameless column, the column names (on the first row: a file without rows completes whatever
+// its header says), every value, the MAC, a MAC that an earlier row used.
+class CheckedCsvRows {
+public:
+    CheckedCsvRows(TemplateKind kind, const std::string& csv_path);  // throws Failure, Refused
+    ~CheckedCsvRows();
+    CheckedCsvRows(const CheckedCsvRows&) = delete;
+    CheckedCsvRows& operator=(const CheckedCsvRows&) = delete;
 
-// The status-line error for a CSV row whose MAC names the device file of an earlier row: the
-// later row would silently replace the earlier row's file.
-std::string duplicate_mac_message(std::size_t earlier_row, std::size_t row, std::string_view mac);
+    const std::vector<std::string>& header() const;
+    // The columns that set a setting, in header order: every named column but "mac".
+    const std::vector<std::size_t>& settings() const { return settings_; }
+
+    // Reads the next row and checks it: false at the end of the file, or after its problem was
+    // reported (then stopped() is true). Throws Failure, and Refused for text the reader
+    // cannot take (not UTF-8, a quote that never closes).
+    bool next(Reporter& reporter);
+    bool stopped() const { return stopped_; }
+
+    std::size_t row() const;
+    // The current row's field of a header column (see CsvSettingsReader::field).
+    std::string_view field(std::size_t column) const;
+    // The current row's MAC as every run uses it (normalise_mac): it names the device file.
+    const std::string& mac() const { return mac_; }
+
+private:
+    bool stop(const Finding& problem, Reporter& reporter);
+
+    TemplateKind kind_;
+    std::filesystem::path file_;
+    std::unique_ptr<CsvSettingsReader> csv_;
+    std::vector<std::size_t> settings_;
+    std::vector<char> comments_;  // per setting column: Ver 1 writes it as a comment
+    std::vector<std::size_t> nameless_;
+    bool names_checked_ = false;
+    bool stopped_ = false;
+    std::string mac_;
+    DeviceMacs devices_;
+};
+
+// Runs `run`, and reports a Refused finding thrown inside it as the problem that stopped it.
+template <typename Run>
+Outcome stop_on_refusal(Reporter& reporter, Run&& run) {
+    try {
+        return run();
+    } catch (const Refused& refused) {
+        reporter.problem(refused.finding());
+        return Outcome::stopped;
+    }
+}
+
 // The first row of the CSV settings file whose MAC (normalise_mac) names the same device file
-// as `mac`, or 0.
-// A run remembers MACs without their rows to keep its memory small; it reads the file again
-// for this once, when it stops.
+// as `mac`, or 0. A run remembers MACs without their rows to keep its memory small; it reads
+// the file again for this once, when it stops.
 std::size_t first_row_with_device(const std::filesystem::path& csv_file, std::string_view mac);
-
-// Positions (from 0) of the header's columns that have no name. Such a column, left empty,
-// is what a trailing comma on every line makes: it is ignored. Text under it was meant for
-// some setting that no name says, so the run stops there rather than guess.
-std::vector<std::size_t> nameless_columns(const std::vector<std::string>& header);
-// The status-line error when the current row holds text in one of the nameless columns,
-// else empty text.
-std::string nameless_column_problem(const CsvSettingsReader& csv,
-                                    const std::vector<std::size_t>& nameless);
 
 // The number of data rows of a CSV settings file, for progress shown before a run; nothing
 // when the file cannot be read to its end (the run itself then reports why).
@@ -86,17 +127,15 @@ std::optional<std::size_t> count_csv_rows(const std::string& csv_path);
 
 // The encrypted copies in the output folder's subfolder "encrypted" that are older than their
 // device files: a run without encryption rewrote the device files and left these copies with
-// earlier settings, where a phone may still fetch them. 0 without such a folder.
-std::size_t count_stale_copies(const std::string& output_folder);
-// The warning that names how many copies are stale, with what to do.
-std::string stale_copies_message(std::size_t count);
+// earlier settings, where a phone may still fetch them. Nothing without such copies.
+std::optional<Finding> stale_copies(const std::string& output_folder, Severity severity);
 // The end of every completed run: the status line cleared, then, for a run without
 // encryption, the warning about copies it left stale. Returns Outcome::completed.
 Outcome finish_run(const OutputOptions& output, Reporter& reporter);
 
 // The TXT template of a Ver 1 run, read once, with its texts and the header checked once (they
 // are the same for every device); the reporter is told the account pair it leaves selected.
-// The table is missing when the run must stop, after the reason was reported. Throws Failure.
+// The table is missing when the run must stop, after the problem was reported. Throws Failure.
 TxtTemplate read_ver1_template(const std::string& template_path, AccountPair sign,
                                std::string_view header, Reporter& reporter);
 

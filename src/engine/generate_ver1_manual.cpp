@@ -56,11 +56,8 @@ class RunChecks : public ManualCheckListener {
 public:
     explicit RunChecks(Reporter& reporter) : reporter_(reporter) {}
     void accepted() override { reporter_.clear(); }
-    bool refused(const ManualProblem& problem) override {
-        if (problem.rule)
-            reporter_.rule_broken({*problem.rule, problem.value, problem.line}, problem.message);
-        else
-            reporter_.error(problem.message);
+    bool refused(const Finding& problem) override {
+        reporter_.problem(problem);
         return false;
     }
 

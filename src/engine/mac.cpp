@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "engine/report.h"
+#include "engine/finding.h"
 #include "engine/text.h"
 
 namespace vn {
@@ -44,49 +44,6 @@ std::size_t line_break_length(std::string_view text, std::size_t pos) {
         default:
             return 0;
     }
-}
-
-// The white space characters (Unicode White_Space) beyond ASCII, in UTF-8.
-constexpr std::string_view unicode_white_space[] =
-    {
-        "\xC2\x85",      // U+0085 next line
-        "\xC2\xA0",      // U+00A0 no-break space
-        "\xE1\x9A\x80",  // U+1680 ogham space mark
-        "\xE2\x80\x80", "\xE2\x80\x81", "\xE2\x80\x82", "\xE2\x80\x83",
-        "\xE2\x80\x84", "\xE2\x80\x85", "\xE2\x80\x86", "\xE2\x80\x87",
-        "\xE2\x80\x88", "\xE2\x80\x89", "\xE2\x80\x8A",  // U+2000 to U+200A
-        "\xE2\x80\xA8",                                  // U+2028 line separator
-        "\xE2\x80\xA9",                                  // U+2029 paragraph separator
-        "\xE2\x80\xAF",                                  // U+202F narrow no-break space
-        "\xE2\x81\x9F",                                  // U+205F medium mathematical space
-        "\xE3\x80\x80",                                  // U+3000 ideographic space
-};
-
-bool is_ascii_white_space(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
-
-// Length of the white space character at the start of the text, or 0.
-std::size_t leading_white_space(std::string_view text) {
-    if (text.empty()) return 0;
-    if (is_ascii_white_space(text.front())) return 1;
-    if (static_cast<unsigned char>(text.front()) < 0x80) return 0;  // no other begins in ASCII
-    for (std::string_view space : unicode_white_space) {
-        if (text.substr(0, space.size()) == space) return space.size();
-    }
-    return 0;
-}
-
-// Length of the white space character at the end of the text, or 0.
-std::size_t trailing_white_space(std::string_view text) {
-    if (text.empty()) return 0;
-    if (is_ascii_white_space(text.back())) return 1;
-    if (static_cast<unsigned char>(text.back()) < 0x80) return 0;  // no other ends in ASCII
-    for (std::string_view space : unicode_white_space) {
-        if (text.size() >= space.size() && text.substr(text.size() - space.size()) == space)
-            return space.size();
-    }
-    return 0;
 }
 
 // A hash of a MAC's number that spreads neighbouring MACs over the table.
@@ -258,13 +215,6 @@ std::vector<std::string> split_mac_list(std::string_view text) {
     }
     if (start < text.size()) lines.emplace_back(text.substr(start));
     return lines;
-}
-
-std::string trim_white_space(std::string_view text) {
-    for (std::size_t length; (length = leading_white_space(text)) != 0;) text.remove_prefix(length);
-    for (std::size_t length; (length = trailing_white_space(text)) != 0;)
-        text.remove_suffix(length);
-    return std::string(text);
 }
 
 DecimalCounter::DecimalCounter(std::string_view digits) {

@@ -11,26 +11,6 @@
 
 namespace vn {
 
-// Messages of the manual settings' checks, shown after "Error: ".
-namespace msg {
-inline constexpr std::string_view invalid_mac =
-    "MAC Address is invalid, please make sure it is 12 digit with 0 - 9, a - f, A - F.";
-inline constexpr std::string_view invalid_units = "Units can only be 1 - 99999";
-inline constexpr std::string_view invalid_starting_sip_id =
-    "SIP ID can only be number to increment by 1, if you want use characters, please use CSV "
-    "file.";
-inline constexpr std::string_view invalid_starting_auth_id =
-    "Authenticate ID can only be number to increment by 1, if you want use characters, please "
-    "use CSV file.";
-inline constexpr std::string_view sip_prefix_without_start =
-    "SIP User ID Prefix can only be used if valid Starting SIP User ID is specified.";
-inline constexpr std::string_view auth_prefix_without_start =
-    "SIP Authenticate ID can only be used if a valid Starting SIP Authenticate ID is specified.";
-inline constexpr std::string_view empty_mac_list = "Please enter a list of valid MAC addresses.";
-inline constexpr std::string_view duplicated_mac_suffix =
-    " is a duplicated entry in the MAC address list, Please correct it and retry.";
-}  // namespace msg
-
 // Exactly 12 characters, each 0-9, a-f or A-F.
 bool is_valid_mac(std::string_view text);
 // The 12 hexadecimal digits of a MAC written the way device labels and network tools write
@@ -69,9 +49,6 @@ std::string mac_successor(std::string_view mac, unsigned step);
 // U+001D, U+001E, U+0085, U+2028 and U+2029 (text in UTF-8); a break at the very end does
 // not start a further line. Lines are returned as they stand, untrimmed.
 std::vector<std::string> split_mac_list(std::string_view text);
-// Leading and trailing white space removed (ASCII white space, and Unicode white space in
-// UTF-8 such as U+00A0 and U+3000).
-std::string trim_white_space(std::string_view text);
 
 // The MACs of the devices of one run, by the device file each names: MACs equal but for letter
 // case are one device, and a second one would silently replace the first one's file. Memory

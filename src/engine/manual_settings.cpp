@@ -4,6 +4,7 @@
 #include <string_view>
 #include <utility>
 
+#include "engine/text.h"
 #include "engine/xml_text.h"
 
 namespace vn {
@@ -20,17 +21,25 @@ public:
 
     // False when the checking stops here.
     bool check(bool accepted, Rule rule, const std::string& value, std::string_view message,
-               std::size_t line = 0, const std::string& entry = {}) {
+               std::size_t line = 0) {
         if (accepted) {
             listener_.accepted();
             return true;
         }
-        return refuse(rule, value, std::string(message), line, entry);
+        return refuse(rule, value, std::string(message), line);
     }
-    bool refuse(std::optional<Rule> rule, const std::string& value, std::string message,
-                std::size_t line = 0, const std::string& entry = {}) {
+    bool refuse(Rule rule, const std::string& value, std::string message, std::size_t line = 0,
+                std::string detail = {}) {
         failed_ = true;
-        return listener_.refused(ManualProblem{line, entry, std::move(message), rule, value});
+        Finding finding{rule, Severity::problem, std::move(message)};
+        finding.value = value;
+        finding.detail = std::move(detail);
+        finding.line = line;
+        // A list names its lines; the window's message does not.
+        if (line != 0)
+            finding.place =
+                "MAC list line " + std::to_string(line) + " \"" + visible(value) + "\"";
+        return listener_.refused(finding);
     }
     bool failed() const { return failed_; }
 
@@ -72,12 +81,12 @@ bool check_listing(const ManualSettings& settings, ManualDevices& devices, Check
         const std::string entry = trim_white_space(text);
         std::string mac = mac_digits(entry);
         const bool valid = is_valid_mac(mac);
-        if (!checks.check(valid, Rule::mac_list_line, entry, msg::invalid_mac, line, entry))
+        if (!checks.check(valid, Rule::mac_list_line, entry, msg::invalid_mac, line))
             return false;
         if (!valid) continue;
         if (seen.insert(mac, 0)) {
             if (!checks.refuse(Rule::duplicated_mac, entry,
-                               entry + std::string(msg::duplicated_mac_suffix), line, entry))
+                               entry + std::string(msg::duplicated_mac_suffix), line))
                 return false;
             continue;
         }
@@ -108,11 +117,17 @@ std::optional<ManualDevices> check_manual_settings(const ManualSettings& setting
                        std::string(msg::auth_prefix_without_start)))
         return std::nullopt;
     // The prefixes go into every device file as typed.
-    for (const auto& [prefix, name] : {std::pair{&settings.sip_id_prefix, sip_id_prefix_field},
-                                       std::pair{&settings.auth_id_prefix, auth_id_prefix_field}}) {
-        if (const std::string problem = xml_text_problem(*prefix);
+    const struct {
+        const std::string& text;
+        std::string_view field;
+        Rule rule;
+    } prefixes[] = {{settings.sip_id_prefix, sip_id_prefix_field, Rule::sip_prefix_text},
+                    {settings.auth_id_prefix, auth_id_prefix_field, Rule::auth_prefix_text}};
+    for (const auto& prefix : prefixes) {
+        if (const std::string problem = xml_text_problem(prefix.text);
             !problem.empty() &&
-            !checks.refuse(std::nullopt, *prefix, "The " + std::string(name) + " " + problem + "."))
+            !checks.refuse(prefix.rule, prefix.text,
+                           "The " + std::string(prefix.field) + " " + problem + ".", 0, problem))
             return std::nullopt;
     }
     const bool go_on = settings.sequential ? check_sequential(settings, devices, checks)

@@ -6,10 +6,30 @@
 #include <string>
 #include <vector>
 
+#include "engine/finding.h"
 #include "engine/mac.h"
-#include "engine/rules.h"
 
 namespace vn {
+
+// The window's messages of the field checks, shown after "Error: ".
+namespace msg {
+inline constexpr std::string_view invalid_mac =
+    "MAC Address is invalid, please make sure it is 12 digit with 0 - 9, a - f, A - F.";
+inline constexpr std::string_view invalid_units = "Units can only be 1 - 99999";
+inline constexpr std::string_view invalid_starting_sip_id =
+    "SIP ID can only be number to increment by 1, if you want use characters, please use CSV "
+    "file.";
+inline constexpr std::string_view invalid_starting_auth_id =
+    "Authenticate ID can only be number to increment by 1, if you want use characters, please "
+    "use CSV file.";
+inline constexpr std::string_view sip_prefix_without_start =
+    "SIP User ID Prefix can only be used if valid Starting SIP User ID is specified.";
+inline constexpr std::string_view auth_prefix_without_start =
+    "SIP Authenticate ID can only be used if a valid Starting SIP Authenticate ID is specified.";
+inline constexpr std::string_view empty_mac_list = "Please enter a list of valid MAC addresses.";
+inline constexpr std::string_view duplicated_mac_suffix =
+    " is a duplicated entry in the MAC address list, Please correct it and retry.";
+}  // namespace msg
 
 // The fields of the "Use Manual Settings" tab, as typed.
 struct ManualSettings {
@@ -24,23 +44,15 @@ struct ManualSettings {
     std::string starting_auth_id;
 };
 
-// One failed field check.
-struct ManualProblem {
-    std::size_t line = 0;        // the MAC list line it is about, from 1; 0 for the other fields
-    std::string entry;           // that line as typed, white space around it dropped
-    std::string message;         // the status-line message of the check
-    std::optional<Rule> rule{};  // the rule it breaks, so a front end can word it its own way
-    std::string value{};         // the text that broke it
-};
-
 // Told the outcome of each field check, in the order a run makes them.
 class ManualCheckListener {
 public:
     virtual ~ManualCheckListener() = default;
     // A field check passed (a run clears the status line then, as the window's checks do).
     virtual void accepted() {}
-    // A field check failed: true to go on with the remaining checks, false to stop there.
-    virtual bool refused(const ManualProblem& problem) = 0;
+    // A field check failed: true to go on with the remaining checks, false to stop there. A MAC
+    // list line's finding has the line and its entry (white space around it dropped) as value.
+    virtual bool refused(const Finding& problem) = 0;
 };
 
 // What the devices of a run are once every field check has passed.

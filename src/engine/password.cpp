@@ -3,7 +3,7 @@
 
 #include <openssl/crypto.h>
 
-#include "engine/mac.h"
+#include "engine/text.h"
 
 namespace vn {
 
@@ -41,6 +41,13 @@ std::string_view password_problem(std::string_view password) {
         default:
             return {};  // no other rule is a password's
     }
+}
+
+std::optional<Finding> password_finding(std::string_view password) {
+    const std::optional<Rule> rule = password_rule_broken(password);
+    if (!rule) return std::nullopt;
+    // The finding names the rule only: a password is never shown.
+    return Finding{*rule, Severity::problem, std::string(password_problem(password))};
 }
 
 void wipe(std::string& secret) {

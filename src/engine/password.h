@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "engine/rules.h"
+#include "engine/finding.h"
 
 namespace vn {
 
@@ -26,7 +26,22 @@ std::string_view password_problem(std::string_view password);
 // word it; nothing when the password is accepted.
 std::optional<Rule> password_rule_broken(std::string_view password);
 
+// The same check as a finding with the window's message and no value.
+std::optional<Finding> password_finding(std::string_view password);
+
 // Overwrites the text's bytes so the secret does not linger in freed memory.
 void wipe(std::string& secret);
+
+// Wipes a secret however the scope is left.
+class WipeOnExit {
+public:
+    explicit WipeOnExit(std::string& secret) : secret_(secret) {}
+    ~WipeOnExit() { wipe(secret_); }
+    WipeOnExit(const WipeOnExit&) = delete;
+    WipeOnExit& operator=(const WipeOnExit&) = delete;
+
+private:
+    std::string& secret_;
+};
 
 }  // namespace vn

@@ -21,6 +21,10 @@ long next_code_point(std::string_view text, std::size_t& pos);
 // The offset where the first invalid UTF-8 sequence begins, or std::string_view::npos.
 std::size_t first_invalid_utf8(std::string_view text);
 
+// Leading and trailing white space removed (ASCII white space, and Unicode white space in
+// UTF-8 such as U+00A0 and U+3000).
+std::string trim_white_space(std::string_view text);
+
 // ASCII lower and upper case; other bytes stay as they are.
 std::string ascii_lower(std::string_view text);
 std::string ascii_upper(std::string_view text);

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <utility>
 
-#include "engine/files.h"
+#include "engine/paths.h"
 #include "engine/text.h"
 
 namespace vn {
@@ -163,15 +163,18 @@ std::string hex_byte(unsigned char byte) {
     return text;
 }
 
-void report_not_utf8(Reporter& reporter, std::size_t line_number, std::string_view what,
-                     std::string_view text, std::size_t bad) {
+Finding not_utf8(std::size_t line_number, std::string_view what, std::string_view text,
+                 std::size_t bad) {
     const std::string detail = "line " + std::to_string(line_number) + ": invalid UTF-8 byte " +
                                hex_byte(static_cast<unsigned char>(text[bad])) + " at byte " +
                                std::to_string(bad + 1) + " of the " + std::string(what);
-    reporter.report("Error:",
+    Finding finding{Rule::template_not_utf8, Severity::problem,
                     "Please check your configuration template if any string is not in UTF-8.\n"
                     "\nDetail info:\n" +
-                        detail);
+                        detail};
+    finding.report_title = "Error:";
+    finding.line = line_number;
+    return finding;
 }
 
 struct Occurrences {
@@ -228,7 +231,7 @@ bool looks_like_xml_document(std::string_view bytes, const PValues& table) {
            (next >= 'A' && next <= 'Z') || next == '_';
 }
 
-TxtTemplate read_txt_template(std::string_view bytes, AccountPair sign, Reporter& reporter) {
+TxtTemplate read_txt_template(std::string_view bytes, AccountPair sign) {
     TxtTemplate result;
     result.sign = sign;
     PValues table;
@@ -247,7 +250,7 @@ TxtTemplate read_txt_template(std::string_view bytes, AccountPair sign, Reporter
             if (const auto p_value = p_value_shape(line)) {
                 const std::size_t bad = first_invalid_utf8(p_value->value);
                 if (bad != std::string_view::npos) {
-                    report_not_utf8(reporter, line_number, "value", p_value->value, bad);
+                    result.problem = not_utf8(line_number, "value", p_value->value, bad);
                     return result;
                 }
                 entry.key = std::string(p_value->name);
@@ -267,7 +270,7 @@ TxtTemplate read_txt_template(std::string_view bytes, AccountPair sign, Reporter
             if (!text.empty()) {
                 const std::size_t bad = first_invalid_utf8(text);
                 if (bad != std::string_view::npos) {
-                    report_not_utf8(reporter, line_number, "comment", text, bad);
+                    result.problem = not_utf8(line_number, "comment", text, bad);
                     return result;
                 }
                 entry.key = "comment";
@@ -291,27 +294,29 @@ TxtTemplate read_txt_template(std::string_view bytes, AccountPair sign, Reporter
     }
     if (duplicates.empty()) {
         if (looks_like_xml_document(bytes, table)) {
-            reporter.error(std::string(msg::txt_template_is_xml));
+            result.problem =
+                Finding{Rule::template_is_xml, Severity::problem, std::string(msg::txt_template_is_xml)};
             return result;
         }
         result.table = std::move(table);
         return result;
     }
 
-    reporter.report("Error: Found duplicate P values",
+    Finding finding{Rule::template_duplicates, Severity::problem,
                     "Found duplicate P values in the configuration template:\n\n" + duplicates +
                         "\nPlease check the configuration template and remove duplicate P value "
-                        "definitions.");
-    reporter.error(
+                        "definitions."};
+    finding.report_title = "Error: Found duplicate P values";
+    finding.follow_up =
         "The configuration template contains duplicate P value definitions, please check and fix "
-        "it.");
+        "it.";
+    result.problem = std::move(finding);
     return result;
 }
 
-TxtTemplate prepare_txt(const std::filesystem::path& template_file, AccountPair sign,
-                        Reporter& reporter) {
+TxtTemplate prepare_txt(const std::filesystem::path& template_file, AccountPair sign) {
     const std::string bytes = read_file(template_file);
-    return read_txt_template(bytes, sign, reporter);
+    return read_txt_template(bytes, sign);
 }
 
 }  // namespace vn

@@ -9,7 +9,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "engine/report.h"
+#include "engine/finding.h"
 
 namespace vn {
 
@@ -78,22 +78,22 @@ std::vector<SettingLookAlike> setting_look_alikes(std::string_view bytes);
 
 // A TXT template as read: its settings table, and the pair it leaves selected.
 struct TxtTemplate {
-    // Nothing when the run must stop; the reason has been shown through the reporter.
+    // Nothing when the run must stop, for the reason in `problem`.
     std::optional<PValues> table;
     // Set by the lines read, also when the reading stopped part way.
     AccountPair sign = AccountPair::none;
+    // Why there is no table: the duplicate report (with its status-line follow-up), the "Error:"
+    // report of text that is not UTF-8, or an XML document given as TXT template.
+    std::optional<Finding> problem;
 };
 
-// Reads the TXT template into the table. The table is missing when the run must stop, after
-// the reason was shown through the reporter (the duplicate report and its status-line error,
-// or the "Error:" report of text that is not UTF-8). `sign` is the pair selected before; the
-// result's pair is that, or the one the template's lines select. A template that cannot be
-// opened or read throws Failure.
-TxtTemplate prepare_txt(const std::filesystem::path& template_file, AccountPair sign,
-                        Reporter& reporter);
+// Reads the TXT template into the table. `sign` is the pair selected before; the result's pair
+// is that, or the one the template's lines select. A template that cannot be opened or read
+// throws Failure.
+TxtTemplate prepare_txt(const std::filesystem::path& template_file, AccountPair sign);
 
 // The reading itself, on the template's bytes, for tests and fuzzing. A UTF-8 byte-order mark
 // at the very start is dropped.
-TxtTemplate read_txt_template(std::string_view bytes, AccountPair sign, Reporter& reporter);
+TxtTemplate read_txt_template(std::string_view bytes, AccountPair sign);
 
 }  // namespace vn

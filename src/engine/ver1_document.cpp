@@ -4,41 +4,11 @@
 #include <algorithm>
 
 #include "engine/files.h"
+#include "engine/input_rules.h"
 #include "engine/text.h"
 #include "engine/xml_text.h"
 
 namespace vn {
-
-namespace {
-
-// NameStartChar of XML 1.0 (fifth edition), without the colon.
-bool is_name_start_char(long c) {
-    return (c >= 'A' && c <= 'Z') || c == '_' || (c >= 'a' && c <= 'z') ||
-           (c >= 0xC0 && c <= 0xD6) || (c >= 0xD8 && c <= 0xF6) || (c >= 0xF8 && c <= 0x2FF) ||
-           (c >= 0x370 && c <= 0x37D) || (c >= 0x37F && c <= 0x1FFF) ||
-           (c >= 0x200C && c <= 0x200D) || (c >= 0x2070 && c <= 0x218F) ||
-           (c >= 0x2C00 && c <= 0x2FEF) || (c >= 0x3001 && c <= 0xD7FF) ||
-           (c >= 0xF900 && c <= 0xFDCF) || (c >= 0xFDF0 && c <= 0xFFFD) ||
-           (c >= 0x10000 && c <= 0xEFFFF);
-}
-
-// NameChar of XML 1.0 (fifth edition), without the colon.
-bool is_name_char(long c) {
-    return is_name_start_char(c) || c == '-' || c == '.' || (c >= '0' && c <= '9') || c == 0xB7 ||
-           (c >= 0x300 && c <= 0x36F) || (c >= 0x203F && c <= 0x2040);
-}
-
-}  // namespace
-
-bool is_xml_element_name(std::string_view name) {
-    if (name.empty()) return false;
-    for (std::size_t pos = 0; pos < name.size();) {
-        const bool first = pos == 0;
-        const long c = next_code_point(name, pos);
-        if (c < 0 || !(first ? is_name_start_char(c) : is_name_char(c))) return false;
-    }
-    return true;
-}
 
 namespace {
 
@@ -53,57 +23,6 @@ Line line_kind(std::string_view key) {
 }
 
 }  // namespace
-
-std::string ver1_text_problem(std::string_view key, std::string_view text) {
-    switch (line_kind(key)) {
-        case Line::comment:
-            return comment_text_problem(text);
-        case Line::setting:
-            return xml_text_problem(text);
-        default:
-            return {};
-    }
-}
-
-std::vector<TemplateTextProblem> template_text_problems(const PValues& table) {
-    std::vector<TemplateTextProblem> problems;
-    std::size_t number = 0;
-    for (const LineEntry& entry : table.entries()) {
-        ++number;
-        const std::string problem = ver1_text_problem(entry.key, entry.text);
-        if (problem.empty()) continue;
-        problems.push_back(
-            {number, (entry.key == "comment" ? "the comment " : "the value of " + entry.key + " ") +
-                         problem});
-    }
-    return problems;
-}
-
-std::string xml_header_problem(std::string_view header) {
-    return comment_text_problem(header);
-}
-
-std::string template_text_error(const TemplateTextProblem& problem) {
-    return "Line " + std::to_string(problem.line) +
-           " of the configuration template: " + problem.what + ".";
-}
-
-std::string xml_header_error(const std::string& problem) {
-    return "The XML header " + problem + ".";
-}
-
-std::string csv_value_error(std::size_t row, std::string_view column, const std::string& problem) {
-    return "Row " + std::to_string(row) + " of the CSV settings file: the value in column \"" +
-           visible(column, Escapes::nul) + "\" " + problem + ".";
-}
-
-std::string ver1_template_error(const PValues& table, std::string_view header) {
-    if (const auto problems = template_text_problems(table); !problems.empty())
-        return template_text_error(problems.front());
-    if (const std::string problem = xml_header_problem(header); !problem.empty())
-        return xml_header_error(problem);
-    return {};
-}
 
 Ver1Layout::Ver1Layout(const PValues& table, std::vector<std::size_t> varying,
                        std::string_view header) {

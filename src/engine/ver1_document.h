@@ -9,43 +9,6 @@
 
 namespace vn {
 
-// The header comment's text when the header is empty.
-inline constexpr std::string_view default_xml_header = "Vantrel XML Provisioning Configuration";
-
-// Why the writer cannot put an entry's text into a device file as XML, or empty text when it
-// can. The writer copies texts as they are held, so a text must already be what XML allows:
-// a comment ("comment") neither a character XML forbids nor "--"; a setting's value no such
-// character; a blank line's text is never written. The XML escaping of values adds neither.
-std::string ver1_text_problem(std::string_view key, std::string_view text);
-
-// A line of the template whose text the writer cannot put into a device file as XML.
-struct TemplateTextProblem {
-    std::size_t line;
-    std::string what;  // "the comment holds ...", "the value of P3 holds ..."
-};
-// Every such line of a table as the template reader made it, in line order.
-std::vector<TemplateTextProblem> template_text_problems(const PValues& table);
-
-// Why the header cannot be the text of its comment line ("holds \"--\", ..."), or empty text;
-// an empty header gives the default header, which is fine.
-std::string xml_header_problem(std::string_view header);
-
-// The status-line errors of a Ver 1 run that meets such a text. Each names where the text is,
-// so the administrator can fix it: nothing is escaped or left out in its place.
-std::string template_text_error(const TemplateTextProblem& problem);
-std::string xml_header_error(const std::string& problem);
-// `problem` as ver1_text_problem gives it, for the field of `column` in CSV row `row`.
-std::string csv_value_error(std::size_t row, std::string_view column, const std::string& problem);
-
-// The first error of the table read from the template or of the header, or empty text: what
-// a Ver 1 run checks once, before its first device file.
-std::string ver1_template_error(const PValues& table, std::string_view header);
-
-// Every CSV column but "mac" becomes an element of a Ver 1 device file, so its name must be
-// one an XML reader accepts: a Name of XML 1.0 (fifth edition) over the UTF-8 text, without a
-// colon, which would make a namespace prefix that no device file declares.
-bool is_xml_element_name(std::string_view name);
-
 // The text of the device files of a run that changes the same entries of the table for every
 // device: everything around those entries is made once, and each device's text is that with
 // its MAC and the changing texts put in. It gives what append_ver1_document gives as long as

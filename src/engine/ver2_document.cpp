@@ -6,12 +6,12 @@
 #include <algorithm>
 #include <climits>
 #include <memory>
+#include <optional>
 
 #include "engine/files.h"
-#include "engine/report.h"
+#include "engine/finding.h"
+#include "engine/input_rules.h"
 #include "engine/text.h"
-#include "engine/ver1_document.h"
-#include "engine/xml_text.h"
 
 namespace vn {
 
@@ -102,14 +102,9 @@ bool is_utf8_name(const xmlChar* encoding) {
 }  // namespace
 
 std::string header_comment_text(std::string_view header) {
-    const std::string text = " " + std::string(header.empty() ? default_xml_header : header) + " ";
-    check_xml_text(text, "the XML header");
     // A comment may neither hold "--" nor end in "-"; the closing space rules out the latter.
-    if (holds_double_hyphen(text))
-        throw Refused(
-            "the XML header cannot contain \"--\": an XML comment cannot hold two "
-            "hyphens in a row");
-    return text;
+    if (std::optional<Finding> problem = xml_header_problem(header)) throw Refused(std::move(*problem));
+    return " " + std::string(header.empty() ? default_xml_header : header) + " ";
 }
 
 void set_element_text(xmlNode& element, std::string_view text) {
@@ -291,7 +286,6 @@ void Ver2Document::start_row() {
 }
 
 void Ver2Document::set_mac(std::string_view field) {
-    check_xml_text(field, "the MAC address");
     if (first_mac_) {
         set_text(*first_mac_, field);
         return;
@@ -305,15 +299,10 @@ void Ver2Document::set_mac(std::string_view field) {
 }
 
 void Ver2Document::set_item(const std::string& name, std::string_view field) {
-    if (const std::string problem = xml_text_problem(field); !problem.empty())
-        throw Refused("the value of column '" + visible(name, Escapes::code_points) + "' " +
-                      problem);
     if (const auto found = items_.find(name); found != items_.end()) {
         set_text(*found->second, field);
         return;
     }
-    if (const std::string problem = xml_text_problem(name); !problem.empty())
-        throw Refused("the column name '" + visible(name, Escapes::code_points) + "' " + problem);
     xmlNode* item = xmlNewDocNode(doc_.get(), nullptr, xml("item"), nullptr);
     if (!item) throw Failure("out of memory while building the device file");
     xmlAddChild(first_config_, item);

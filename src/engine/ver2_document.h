@@ -14,8 +14,8 @@
 namespace vn {
 
 // The header comment's text: the header, or the default header when it is empty, with one
-// space at each end. Throws Failure for a header that an XML comment cannot hold (two
-// hyphens in a row, or a character XML does not allow), so nothing is written.
+// space at each end. Throws Refused for a header that an XML comment cannot hold
+// (xml_header_problem), so nothing is written.
 std::string header_comment_text(std::string_view header);
 
 // Replaces the element's text before its first child (element, comment or processing
@@ -39,7 +39,7 @@ std::string serialise_ver2(xmlDoc& doc, std::string_view line_ending);
 // what libxml2 writes), without serialising the whole document again.
 class Ver2Document {
 public:
-    // `doc` has passed the structure checks. Throws Failure for a header that cannot be a
+    // `doc` has passed the structure checks. Throws Refused for a header that cannot be a
     // comment.
     Ver2Document(XmlDocPtr doc, std::string_view header);
     ~Ver2Document();
@@ -47,6 +47,8 @@ public:
     Ver2Document& operator=(const Ver2Document&) = delete;
 
     // Puts the header comment directly before the root element (moved, never copied).
+    // The texts given to the setters below have passed the rules of a row (csv_value_problem,
+    // column_name_problem, row_mac_problem): XML can hold them.
     void start_row();
     // The "mac" column: the first `mac` element gets the field as typed; without one, a new
     // `mac` holding the field in upper case goes directly before the first config.

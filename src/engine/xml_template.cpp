@@ -11,8 +11,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "engine/files.h"
-#include "engine/report.h"
+#include "engine/paths.h"
 
 namespace vn {
 
@@ -211,7 +210,7 @@ XmlTemplateCheck validate_xml_template(const std::string& template_path) {
         bytes = read_file(path_from_utf8(template_path));
     } catch (const Failure& failure) {
         return {false, std::string("Error reading XML template file:\n\n") + failure.what(),
-                nullptr};
+                nullptr, true};
     }
     return validate_xml_template_text(bytes);
 }
@@ -243,19 +242,34 @@ std::vector<StructureFailure> structure_failures(const xmlDoc& doc) {
 
 }  // namespace
 
-std::vector<std::string> structure_problems(const xmlDoc& doc) {
-    std::vector<std::string> problems;
+std::vector<Finding> structure_problems(const xmlDoc& doc) {
+    std::vector<Finding> problems;
     for (const StructureFailure& failure : structure_failures(doc)) {
         const long line = failure.node ? xmlGetLineNo(failure.node) : -1;
-        problems.push_back((line > 0 ? "line " + std::to_string(line) + ": " : std::string()) +
-                           std::string(failure.message));
+        Finding finding{Rule::xml_template_structure, Severity::problem,
+                        std::string(failure.message)};
+        if (line > 0) {
+            finding.line = static_cast<std::size_t>(line);
+            finding.place = "line " + std::to_string(line);
+        }
+        problems.push_back(std::move(finding));
     }
     return problems;
 }
 
-std::string structure_problem(const xmlDoc& doc) {
-    const std::vector<StructureFailure> failures = structure_failures(doc);
-    return failures.empty() ? std::string() : std::string(failures.front().message);
+std::optional<Finding> structure_problem(const xmlDoc& doc) {
+    std::vector<Finding> problems = structure_problems(doc);
+    if (problems.empty()) return std::nullopt;
+    return std::move(problems.front());
+}
+
+std::optional<Finding> xml_template_problem(const XmlTemplateCheck& check) {
+    if (check.valid) return std::nullopt;
+    Finding finding{check.unreadable ? Rule::template_unreadable : Rule::xml_template_invalid,
+                    Severity::problem, check.error};
+    finding.report_title = std::string(msg::template_validation_title);
+    finding.follow_up = std::string(msg::template_validation_failed);
+    return finding;
 }
 
 }  // namespace vn

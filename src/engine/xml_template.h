@@ -4,9 +4,12 @@
 #include <libxml/tree.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "engine/finding.h"
 
 namespace vn {
 
@@ -40,7 +43,12 @@ struct XmlTemplateCheck {
     bool valid = true;
     std::string error;
     XmlDocPtr doc;  // the document whenever it is well-formed, also with duplicate names
+    bool unreadable = false;  // the file could not be read; `error` says why
 };
+
+// The finding of a template check that failed: the report in its box, then the status-line
+// follow-up; nothing when the check passed.
+std::optional<Finding> xml_template_problem(const XmlTemplateCheck& check);
 
 // Reads the template file once and checks that it is well-formed and that no item name is
 // defined twice. Never throws for a bad or missing file: that becomes the report.
@@ -63,11 +71,11 @@ ParsedXml parse_xml_template(std::string_view bytes);
 // Reads the template file for generation; throws Failure when it cannot be read or parsed.
 XmlDocPtr read_xml_template(const std::string& template_path);
 
-// The message of every structure check that fails, each after "line N: " where the element
-// it is about has a line, for the check that lists everything at once.
-std::vector<std::string> structure_problems(const xmlDoc& doc);
-// The status-line message of the first structure check that fails, or empty text.
-std::string structure_problem(const xmlDoc& doc);
+// Every structure check that fails, each placed at the line of the element it is about where it
+// has one, for the check that lists everything at once.
+std::vector<Finding> structure_problems(const xmlDoc& doc);
+// The first structure check that fails, which stops a run.
+std::optional<Finding> structure_problem(const xmlDoc& doc);
 
 // The text of the element's attribute of that name in no namespace, entities resolved; empty
 // text, with `present` false, when it has none.

@@ -3,7 +3,6 @@
 
 #include <cstdio>
 
-#include "engine/report.h"
 #include "engine/text.h"
 
 namespace vn {
@@ -33,11 +32,6 @@ std::string xml_text_problem(std::string_view text) {
                    ", which XML does not allow";
     }
     return {};
-}
-
-void check_xml_text(std::string_view text, const std::string& what) {
-    if (const std::string problem = xml_text_problem(text); !problem.empty())
-        throw Refused(what + " " + problem);
 }
 
 bool holds_double_hyphen(std::string_view text) {

@@ -41,9 +41,6 @@ inline std::size_t skip_plain_xml_bytes(std::string_view text, std::size_t pos =
 // U+FFFF. Text of plain_xml_bytes only, nearly every value, needs no closer look.
 std::string xml_text_problem(std::string_view text);
 
-// Throws Refused, naming `what`, unless xml_text_problem finds nothing.
-void check_xml_text(std::string_view text, const std::string& what);
-
 // True when the text holds two hyphens in a row, which an XML comment cannot hold.
 bool holds_double_hyphen(std::string_view text);
 

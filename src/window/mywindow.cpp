@@ -8,15 +8,13 @@
 #include <optional>
 
 #include "engine/check.h"
-#include "engine/generate.h"
+#include "engine/jobs.h"
 #include "engine/password.h"
-#include "engine/ver1_document.h"
 #include "window/form_scale.h"
 
 namespace {
 const QString default_header =
     QString::fromUtf8(vn::default_xml_header.data(), int(vn::default_xml_header.size()));
-const QString no_template_message = QStringLiteral("Please set configuration template file.");
 }  // namespace
 
 mywindow::mywindow(QWidget* /*parent*/, std::unique_ptr<Dialogs> dialogs)
@@ -148,21 +146,22 @@ bool mywindow::xml_password_validator(const QString& password) {
 // --- generation run --------------------------------------------------------------------
 
 void mywindow::run() {
-    if (ui.label_get_config->text().isEmpty()) {
-        error_msg(no_template_message);
-        return;
-    }
-    if (ui.label_get_output_path->text().isEmpty()) {
-        error_msg(QStringLiteral("Please set output path."));
-        return;
-    }
-    if (ui.checkBox_to_encrypt->isChecked() &&
-        !xml_password_validator(ui.lineEdit_password->text()))
-        return;
+    vn::RunRequest run = request();
+    generate(run);
+}
+
+vn::RunRequest mywindow::request() const {
+    vn::RunRequest request;
+    request.template_path = template_.toStdString();
+    request.output_folder = output_path.toStdString();
+    request.header = xml_header.toStdString();
+    request.encrypt = ui.checkBox_to_encrypt->isChecked();
+    if (request.encrypt) request.password = ui.lineEdit_password->text().toStdString();
     if (ui.radioButton_ver1->isChecked())
-        run_ver1();
+        add_ver1_settings(request);
     else
-        run_ver2();
+        add_ver2_settings(request);
+    return request;
 }
 
 namespace {
@@ -217,20 +216,27 @@ public:
           dialogs_(dialogs),
           progress_(window, dialogs, progress_delay_ms, QStringLiteral("Writing device files"),
                     std::move(count_devices)) {}
-    void error(const std::string& message) override { window_.error_msg(to_qstring(message)); }
-    void report(const std::string& title, const std::string& text) override {
-        dialogs_.critical(&window_, to_qstring(title), to_qstring(text));
+    void problem(const vn::Finding& finding) override {
+        if (finding.report_title.empty()) {
+            window_.error_msg(to_qstring(finding.text));
+            return;
+        }
+        dialogs_.critical(&window_, to_qstring(finding.report_title), to_qstring(finding.text));
+        window_.error_msg(to_qstring(finding.follow_up));  // none for some reports
     }
     void clear() override { window_.clear_msg(); }
-    void warning(const std::string& message) override { warning_ = message; }
+    void warning(const vn::Finding& finding) override {
+        warnings_ += (warnings_.isEmpty() ? QString() : QStringLiteral("\n")) +
+                     to_qstring(finding.text);
+    }
     void devices_expected(std::size_t count) override { progress_.set_total(count); }
     void sign_read(vn::AccountPair sign) override { window_.sign = sign; }
     void device_written(const std::filesystem::path&) override { progress_.update(++written_); }
     bool cancel_requested() override { return progress_.cancelled(); }
 
     std::size_t written() const { return written_; }
-    // The warning of a completed run, shown after the completion report.
-    const std::string& warning() const { return warning_; }
+    // The warnings of a completed run, shown after the completion report, one a line.
+    const QString& warnings() const { return warnings_; }
     void close_progress() { progress_.close(); }
 
 private:
@@ -238,35 +244,29 @@ private:
     Dialogs& dialogs_;
     DelayedProgress progress_;
     std::size_t written_ = 0;
-    std::string warning_;
+    QString warnings_;
 };
 
-std::function<std::optional<std::size_t>()> csv_row_counter(const QString& csv_path) {
-    if (csv_path.isEmpty()) return {};
-    return [path = csv_path.toStdString()] { return vn::count_csv_rows(path); };
+std::function<std::optional<std::size_t>()> csv_row_counter(const std::string& csv_path) {
+    if (csv_path.empty()) return {};
+    return [csv_path] { return vn::count_csv_rows(csv_path); };
 }
 }  // namespace
 
-void mywindow::generate(vn::OutputOptions& output,
-                        const std::function<vn::Outcome(vn::Reporter&)>& generator,
-                        const QString& csv_path) {
-    output.output_folder = output_path.toStdString();
-    output.header = xml_header.toStdString();
-    output.encrypt = ui.checkBox_to_encrypt->isChecked();
-    if (output.encrypt) output.password = ui.lineEdit_password->text().toStdString();
-
-    WindowReporter reporter(*this, *dialogs_, progress_delay_ms, csv_row_counter(csv_path));
+void mywindow::generate(vn::RunRequest& request) {
+    const vn::WipeOnExit wipe_password(request.password);
+    WindowReporter reporter(*this, *dialogs_, progress_delay_ms,
+                            csv_row_counter(request.csv_path));
     vn::Outcome outcome = vn::Outcome::stopped;
     try {
-        outcome = generator(reporter);
+        outcome = vn::run_request(request, reporter);
     } catch (const std::exception& failure) {
         failure_msg(failure);  // the user knows the run did not finish
     }
-    vn::wipe(output.password);
     reporter.close_progress();
     if (outcome == vn::Outcome::completed) {
         completion_report();
-        warning_msg(to_qstring(reporter.warning()));  // an empty warning changes nothing
+        warning_msg(reporter.warnings());  // no warning changes nothing
     }
     if (outcome == vn::Outcome::cancelled)
         warning_msg(QStringLiteral("The run was cancelled: %1 device files were written before "
@@ -289,41 +289,29 @@ void mywindow::completion_report() {
 // --- check settings --------------------------------------------------------------------
 
 void mywindow::check_settings() {
-    if (ui.label_get_config->text().isEmpty()) {
-        error_msg(no_template_message);
-        return;
-    }
-    const bool ver1 = ui.radioButton_ver1->isChecked();
-    // Ver 2 always takes its devices from the CSV settings file.
-    const bool from_csv = !ver1 || ui.tabWidget->currentIndex() == 0;
-    if (from_csv && ui.label_get_csv->text().isEmpty()) {
-        error_msg(to_qstring(vn::msg::no_csv_file));
+    vn::RunRequest checked = request();
+    vn::wipe(checked.password);  // a check never needs it
+    if (const std::optional<vn::Finding> problem = vn::check_request_problem(checked)) {
+        error_msg(to_qstring(problem->text));
         return;
     }
     clear_msg();
 
-    vn::CheckJob job;
-    job.kind = ver1 ? vn::TemplateKind::ver1 : vn::TemplateKind::ver2;
-    job.template_path = template_.toStdString();
-    job.header = xml_header.toStdString();
-    if (from_csv) {
-        job.csv_path = csv_filename.toStdString();
-        job.output_folder = output_path.toStdString();
-    } else {
-        job.manual = manual_settings();
-    }
-
+    const vn::CheckJob job = vn::check_job(checked);
     QStringList lines;
     DelayedProgress progress(*this, *dialogs_, progress_delay_ms, QStringLiteral("Checking rows"),
-                             csv_row_counter(from_csv ? csv_filename : QString()));
+                             csv_row_counter(job.csv_path));
     vn::CheckSummary summary;
     try {
         summary = vn::check_inputs(
             job,
             [&](const vn::Finding& finding) {
+                // The run's own words, after where it is when they do not say so.
+                const QString place =
+                    finding.place.empty() ? QString() : to_qstring(finding.place) + QStringLiteral(": ");
                 lines << (finding.severity == vn::Severity::problem ? QStringLiteral("Problem: ")
                                                                     : QStringLiteral("Note: ")) +
-                             to_qstring(finding.text);
+                             place + to_qstring(finding.text);
             },
             [&](std::size_t rows) {
                 progress.update(rows);

@@ -16,9 +16,7 @@
 
 namespace vn {
 struct ManualSettings;
-struct OutputOptions;
-class Reporter;
-enum class Outcome;
+struct RunRequest;
 }  // namespace vn
 
 // UTF-8 text from the engine as the window shows it.
@@ -81,18 +79,20 @@ public slots:
     void check_settings();
 
 private:
-    void run_ver1();
-    void run_ver2();
+    // What the window holds, as the request of a run or a check: the general settings, then
+    // the template kind's own (Ver 1: the CSV settings file or the manual settings, by the tab;
+    // Ver 2: the CSV settings file). The password is read only with "Encrypt XML" checked.
+    vn::RunRequest request() const;
+    void add_ver1_settings(vn::RunRequest& request) const;
+    void add_ver2_settings(vn::RunRequest& request) const;
     // An unexpected failure: its text on standard output and on the status line (a window
     // program has no visible standard output on Windows).
     void failure_msg(const std::exception& failure);
-    // Runs one generation under the failure convention: an unexpected failure's text goes to
-    // standard output and to the status line; a completed run ends with the completion report.
-    // The job's output options are filled from the window here and the password wiped after.
-    // With a CSV settings file, its rows are counted for the progress dialog of a long run.
-    void generate(vn::OutputOptions& output,
-                  const std::function<vn::Outcome(vn::Reporter&)>& generator,
-                  const QString& csv_path = QString());
+    // Runs the request under the failure convention: an unexpected failure's text goes to
+    // standard output and to the status line; a completed run ends with the completion report,
+    // then its warnings. The password is wiped after. With a CSV settings file, its rows are
+    // counted for the progress dialog of a long run.
+    void generate(vn::RunRequest& request);
     // The fields of the "Use Manual Settings" tab, as typed.
     vn::ManualSettings manual_settings() const;
     void set_start_fields();

@@ -3,6 +3,7 @@
 #include <QFileInfo>
 #include <QUrl>
 
+#include "engine/input_rules.h"
 #include "engine/version.h"
 #include "window/mywindow.h"
 
@@ -57,13 +58,13 @@ void mywindow::listing_checked() {
 }
 
 void mywindow::set_xml_header() {
-    const QString prompt = QStringLiteral(
-        "* Default XML Header is:\n"
-        "Vantrel XML Provisioning Configuration\t\t\t\t\n"
-        "\n"
-        "* You can delete it to not use it.\n"
-        "\n"
-        "* Or you can set a customized one here:");
+    const QString prompt =
+        QStringLiteral("* Default XML Header is:\n%1\t\t\t\t\n"
+                       "\n"
+                       "* You can delete it to not use it.\n"
+                       "\n"
+                       "* Or you can set a customized one here:")
+            .arg(to_qstring(vn::default_xml_header));
     QString answer;
     if (dialogs_->get_text(this, QStringLiteral("Set Your Own XML Header"), prompt, xml_header,
                            answer))

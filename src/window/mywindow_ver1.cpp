@@ -1,24 +1,16 @@
-// The Ver 1 run from the window: CSV settings file or manual settings.
-#include "engine/generate.h"
+// What a Ver 1 run takes from the window: the CSV settings file, or the manual settings.
+#include "engine/jobs.h"
 #include "window/mywindow.h"
 
-void mywindow::run_ver1() {
-    if (ui.tabWidget->currentIndex() == 0) {
-        vn::Ver1CsvJob job;
-        job.template_path = template_.toStdString();
-        job.csv_path = csv_filename.toStdString();
-        job.sign = sign;
-        generate(
-            job.output, [&](vn::Reporter& reporter) { return vn::run_ver1_csv(job, reporter); },
-            csv_filename);
-        return;
-    }
-    vn::Ver1ManualJob job;
-    static_cast<vn::ManualSettings&>(job) = manual_settings();
-    job.template_path = template_.toStdString();
-    job.sign = sign;
-    generate(job.output,
-             [&](vn::Reporter& reporter) { return vn::run_ver1_manual(job, reporter); });
+void mywindow::add_ver1_settings(vn::RunRequest& request) const {
+    request.kind = vn::TemplateKind::ver1;
+    request.sign = sign;
+    // The tab decides: a CSV settings file chosen stays unused on the manual tab.
+    request.manual = ui.tabWidget->currentIndex() != 0;
+    if (request.manual)
+        request.manual_settings = manual_settings();
+    else
+        request.csv_path = csv_filename.toStdString();
 }
 
 vn::ManualSettings mywindow::manual_settings() const {

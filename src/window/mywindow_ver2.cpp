@@ -1,12 +1,8 @@
-// The Ver 2 run from the window: XML template and CSV settings file.
-#include "engine/generate.h"
+// What a Ver 2 run takes from the window: the XML template's CSV settings file.
+#include "engine/jobs.h"
 #include "window/mywindow.h"
 
-void mywindow::run_ver2() {
-    vn::Ver2Job job;
-    job.template_path = template_.toStdString();
-    job.csv_path = csv_filename.toStdString();
-    generate(
-        job.output, [&](vn::Reporter& reporter) { return vn::run_ver2(job, reporter); },
-        csv_filename);
+void mywindow::add_ver2_settings(vn::RunRequest& request) const {
+    request.kind = vn::TemplateKind::ver2;
+    request.csv_path = csv_filename.toStdString();  // whichever tab is current
 }

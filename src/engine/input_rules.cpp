@@ -1,0 +1,174 @@
+// The rules about a run's inputs that the runs and the check share, each giving its finding.
+#include "engine/input_rules.h"
+
+#include "engine/csv_settings.h"
+#include "engine/mac.h"
+#include "engine/paths.h"
+#include "engine/text.h"
+#include "engine/txt_template.h"
+
+namespace vn {
+
+namespace {
+
+std::string row_place(std::size_t row) {
+    return "row " + std::to_string(row);
+}
+
+// A row without a MAC, whether its field is empty or the header has no column "mac".
+std::string no_mac_text(std::size_t row) {
+    return "Row " + std::to_string(row) +
+           " in CSV file has no MAC address. Please add a MAC address for it and retry.";
+}
+
+// NameStartChar of XML 1.0 (fifth edition), without the colon.
+bool is_name_start_char(long c) {
+    return (c >= 'A' && c <= 'Z') || c == '_' || (c >= 'a' && c <= 'z') ||
+           (c >= 0xC0 && c <= 0xD6) || (c >= 0xD8 && c <= 0xF6) || (c >= 0xF8 && c <= 0x2FF) ||
+           (c >= 0x370 && c <= 0x37D) || (c >= 0x37F && c <= 0x1FFF) ||
+           (c >= 0x200C && c <= 0x200D) || (c >= 0x2070 && c <= 0x218F) ||
+           (c >= 0x2C00 && c <= 0x2FEF) || (c >= 0x3001 && c <= 0xD7FF) ||
+           (c >= 0xF900 && c <= 0xFDCF) || (c >= 0xFDF0 && c <= 0xFFFD) ||
+           (c >= 0x10000 && c <= 0xEFFFF);
+}
+
+// NameChar of XML 1.0 (fifth edition), without the colon.
+bool is_name_char(long c) {
+    return is_name_start_char(c) || c == '-' || c == '.' || (c >= '0' && c <= '9') || c == 0xB7 ||
+           (c >= 0x300 && c <= 0x36F) || (c >= 0x203F && c <= 0x2040);
+}
+
+}  // namespace
+
+std::optional<Finding> xml_header_problem(std::string_view header) {
+    const std::string problem = comment_text_problem(header);
+    if (problem.empty()) return std::nullopt;
+    Finding finding{Rule::xml_header, Severity::problem, "The XML header " + problem + "."};
+    finding.value = std::string(header);
+    finding.detail = problem;
+    return finding;
+}
+
+std::string ver1_text_problem(std::string_view key, std::string_view text) {
+    if (key.empty() || key == "blank") return {};  // nothing of it is written
+    if (key == "comment") return comment_text_problem(text);
+    return xml_text_problem(text);
+}
+
+std::vector<Finding> template_text_problems(const PValues& table) {
+    std::vector<Finding> problems;
+    std::size_t number = 0;
+    for (const LineEntry& entry : table.entries()) {
+        ++number;
+        const std::string problem = ver1_text_problem(entry.key, entry.text);
+        if (problem.empty()) continue;
+        Finding finding{Rule::template_text, Severity::problem,
+                        "Line " + std::to_string(number) + " of the configuration template: " +
+                            (entry.key == "comment" ? "the comment " : "the value of " + entry.key + " ") +
+                            problem + "."};
+        finding.line = number;
+        problems.push_back(std::move(finding));
+    }
+    return problems;
+}
+
+bool is_xml_element_name(std::string_view name) {
+    if (name.empty()) return false;
+    for (std::size_t pos = 0; pos < name.size();) {
+        const bool first = pos == 0;
+        const long c = next_code_point(name, pos);
+        if (c < 0 || !(first ? is_name_start_char(c) : is_name_char(c))) return false;
+    }
+    return true;
+}
+
+std::vector<std::size_t> nameless_columns(const std::vector<std::string>& header) {
+    std::vector<std::size_t> nameless;
+    for (std::size_t column = 0; column < header.size(); ++column)
+        if (header[column].empty()) nameless.push_back(column);
+    return nameless;
+}
+
+std::optional<Finding> column_name_problem(TemplateKind kind, std::string_view name) {
+    std::string text;
+    if (kind == TemplateKind::ver1) {
+        if (is_xml_element_name(name)) return std::nullopt;
+        text = "The CSV column \"" + visible(name, Escapes::nul) +
+               "\" is not a valid XML element name, so it cannot become a setting of the device "
+               "files.";
+    } else {
+        const std::string problem = xml_text_problem(name);
+        if (problem.empty()) return std::nullopt;
+        text = "The CSV column \"" + visible(name, Escapes::nul) + "\" " + problem +
+               ", so it cannot name an item of the device files.";
+    }
+    Finding finding{kind == TemplateKind::ver1 ? Rule::column_element_name
+                                               : Rule::column_name_text,
+                    Severity::problem, std::move(text)};
+    finding.value = std::string(name);
+    return finding;
+}
+
+Finding no_mac_column_problem(std::size_t row) {
+    Finding finding{Rule::no_mac_column, Severity::problem, no_mac_text(row)};
+    finding.row = row;
+    return finding;
+}
+
+std::optional<Finding> nameless_column_problem(const CsvSettingsReader& csv, std::size_t column) {
+    const std::string_view field = csv.field_at(column);
+    if (field.empty()) return std::nullopt;
+    Finding finding{Rule::nameless_column, Severity::problem,
+                    "Column " + std::to_string(column + 1) +
+                        " of the CSV settings file has no name, but row " +
+                        std::to_string(csv.row_number()) +
+                        " holds text in it. Please give the column its name or empty it."};
+    finding.value = std::string(field);
+    finding.row = csv.row_number();
+    finding.line = column + 1;
+    return finding;
+}
+
+std::optional<Finding> csv_value_problem_of(TemplateKind kind, std::size_t row,
+                                            std::string_view column, std::string_view field) {
+    const std::string problem =
+        kind == TemplateKind::ver1 ? ver1_text_problem(column, field) : xml_text_problem(field);
+    if (problem.empty()) return std::nullopt;
+    Finding finding{Rule::csv_value, Severity::problem,
+                    "Row " + std::to_string(row) + " of the CSV settings file: the value in column \"" +
+                        visible(column, Escapes::nul) + "\" " + problem + "."};
+    finding.value = std::string(column);
+    finding.detail = problem;
+    finding.row = row;
+    return finding;
+}
+
+std::optional<Finding> row_mac_problem(std::size_t row, std::string_view mac) {
+    if (mac.empty()) {
+        Finding finding{Rule::empty_mac, Severity::problem, no_mac_text(row)};
+        finding.row = row;
+        return finding;
+    }
+    if (std::string problem = mac_file_name_problem(mac); !problem.empty()) {
+        Finding finding{Rule::mac_file_name, Severity::problem, std::move(problem),
+                        row_place(row)};
+        finding.value = std::string(mac);
+        finding.row = row;
+        return finding;
+    }
+    return csv_value_problem(TemplateKind::ver2, row, "mac", mac, false);
+}
+
+Finding duplicate_mac_problem(std::size_t earlier_row, std::size_t row, std::string_view mac) {
+    Finding finding{Rule::duplicate_mac, Severity::problem,
+                    "Rows " + std::to_string(earlier_row) + " and " + std::to_string(row) +
+                        " in CSV file have the same MAC address \"" + visible(mac) +
+                        "\", so both would write " + device_file_name(mac) +
+                        ". Please correct one of them and retry."};
+    finding.value = std::string(mac);
+    finding.row = row;
+    finding.line = earlier_row;
+    return finding;
+}
+
+}  // namespace vn

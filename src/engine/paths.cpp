@@ -1,0 +1,70 @@
+// Paths from UTF-8, device file names, opening and reading files: what every layer needs of files.
+#include "engine/paths.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <system_error>
+
+#include "engine/finding.h"
+#include "engine/text.h"
+
+namespace vn {
+
+namespace fs = std::filesystem;
+
+fs::path path_from_utf8(const std::string& utf8) {
+#if defined(_WIN32) && defined(__cpp_char8_t)
+    return fs::path(std::u8string(utf8.begin(), utf8.end())).make_preferred();
+#elif defined(_WIN32)
+    // Messages then show a Windows path with Windows' separator throughout, not the "/" that
+    // joins the output folder and a device file name.
+    return fs::u8path(utf8).make_preferred();
+#else
+    return fs::u8path(utf8);
+#endif
+}
+
+std::string path_to_utf8(const fs::path& path) {
+#ifdef __cpp_char8_t
+    const auto text = path.u8string();
+    return std::string(text.begin(), text.end());
+#else
+    return path.u8string();
+#endif
+}
+
+std::string device_file_name(std::string_view mac) {
+    return "cfg" + ascii_lower(mac) + ".xml";
+}
+
+std::string quoted(const fs::path& path) {
+    return "'" + path_to_utf8(path) + "'";
+}
+
+FileHandle open_file(const fs::path& path, const char* mode) {
+#ifdef _WIN32
+    const std::wstring wide_mode(mode, mode + std::strlen(mode));
+    return FileHandle(_wfopen(path.c_str(), wide_mode.c_str()));
+#else
+    return FileHandle(std::fopen(path.c_str(), mode));
+#endif
+}
+
+std::string read_file(const fs::path& file) {
+    std::error_code ec;
+    if (fs::is_directory(file, ec))
+        throw Failure("cannot read " + quoted(file) + ": it is a folder");
+    const FileHandle in = open_file(file, "rb");
+    if (!in) throw Failure("cannot open " + quoted(file) + ": " + std::strerror(errno));
+    std::string bytes;
+    char buffer[1 << 16];
+    std::size_t got;
+    while ((got = std::fread(buffer, 1, sizeof buffer, in.get())) > 0) bytes.append(buffer, got);
+    const bool failed = std::ferror(in.get());
+    const int error_number = errno;
+    if (failed) throw Failure("cannot read " + quoted(file) + ": " + std::strerror(error_number));
+    return bytes;
+}
+
+}  // namespace vn

@@ -1,0 +1,35 @@
+// Paths from UTF-8, device file names, opening and reading files: what every layer needs of files.
+#pragma once
+
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace vn {
+
+// Paths arrive as UTF-8 text from the window and the command line.
+std::filesystem::path path_from_utf8(const std::string& utf8);
+std::string path_to_utf8(const std::filesystem::path& path);
+
+// "'path'" for messages, with the path in UTF-8.
+std::string quoted(const std::filesystem::path& path);
+
+// "cfg" + the MAC in lower case + ".xml"
+std::string device_file_name(std::string_view mac);
+
+// Closes a file opened by open_file.
+struct FileCloser {
+    void operator()(std::FILE* file) const { std::fclose(file); }
+};
+using FileHandle = std::unique_ptr<std::FILE, FileCloser>;
+
+// Opens a file with fopen's mode, by its wide path on Windows so that every name works;
+// empty with errno set when it cannot be opened.
+FileHandle open_file(const std::filesystem::path& path, const char* mode);
+
+// The whole file as bytes; throws Failure naming the file and the reason.
+std::string read_file(const std::filesystem::path& file);
+
+}  // namespace vn
