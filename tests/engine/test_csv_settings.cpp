@@ -8,7 +8,6 @@
 #include "engine/csv_settings.h"
 #include "engine/files.h"
 #include "engine/report.h"
-#include "engine/text.h"
 #include "test_util.h"
 
 namespace vn {
@@ -337,38 +336,6 @@ TEST(CsvSettingsReader, FailsWhenTheFileCannotBeOpened) {
         } catch (const Failure& failure) {
             EXPECT_EQ(failure.what(), c.message);
         }
-    }
-}
-
-TEST(FirstInvalidUtf8, FindsTheFirstBadSequence) {
-    const struct {
-        std::string text;
-        std::size_t offset;
-    } cases[] = {
-        {"", std::string_view::npos},
-        {"plain ASCII text longer than eight bytes", std::string_view::npos},
-        {"\xC2\x80\xDF\xBF\xE0\xA0\x80\xED\x9F\xBF\xEE\x80\x80\xEF\xBF\xBF",
-         std::string_view::npos},
-        {"\xF0\x90\x80\x80\xF4\x8F\xBF\xBF", std::string_view::npos},
-        {"abcdefgh\x80", 8},        // a lone continuation byte after a fast ASCII run
-        {"ab\xC1\xBF", 2},          // overlong two-byte form
-        {"ab\xE0\x9F\xBF", 2},      // overlong three-byte form
-        {"ab\xF0\x8F\xBF\xBF", 2},  // overlong four-byte form
-        {"ab\xED\xA0\x80", 2},      // surrogate
-        {"ab\xF4\x90\x80\x80", 2},  // above U+10FFFF
-        {"ab\xF5\x80\x80\x80", 2},  // no such lead byte
-        {"\xC3\xA9"
-         "ab\xE2\x82",
-         4},  // cut off at the end
-        {"\xE2\x82"
-         "a",
-         0},                  // cut off by ASCII
-        {"\xF0\x9F\x93", 0},  // four-byte form missing its last byte
-        {"\xC3\xA9\xFF", 2},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(::testing::PrintToString(c.text));
-        EXPECT_EQ(first_invalid_utf8(c.text), c.offset);
     }
 }
 

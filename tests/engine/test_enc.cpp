@@ -7,13 +7,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
-#include <optional>
 #include <string>
 #include <vector>
 
 #include "engine/enc.h"
 #include "engine/files.h"
-#include "engine/password.h"
 #include "engine/report.h"
 #include "test_util.h"
 
@@ -297,26 +295,6 @@ TEST_F(EncTest, ReadFailureKeepsTheEarlierCopyAndLeavesNoTemporaryFile) {
     }
     EXPECT_EQ(read_bytes(copy), earlier);
     EXPECT_EQ(list_folder(dir / "encrypted"), std::vector<std::string>{"cfgaabbccddeeff.xml"});
-}
-
-TEST(PasswordRule, EachRefusalHasItsRuleAndTheWindowsText) {
-    const struct {
-        std::string password;
-        std::optional<Rule> rule;
-        std::string_view message;
-    } cases[] = {
-        {"", Rule::password_required, msg::password_required},
-        {" \t ", Rule::password_blank, msg::password_blank},
-        {std::string(41, 'k'), Rule::password_too_long, msg::password_too_long},
-        {"has space", Rule::password_not_ascii, msg::password_not_ascii},
-        {"caf\xC3\xA9", Rule::password_not_ascii, msg::password_not_ascii},
-        {std::string(40, '~'), std::nullopt, ""},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.password);
-        EXPECT_EQ(password_rule_broken(c.password), c.rule);
-        EXPECT_EQ(password_problem(c.password), c.message);
-    }
 }
 
 }  // namespace

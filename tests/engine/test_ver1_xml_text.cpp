@@ -10,10 +10,8 @@
 #include "engine/files.h"
 #include "engine/generate.h"
 #include "engine/mac.h"
-#include "engine/text.h"
 #include "engine/ver1_document.h"
 #include "engine/xml_template.h"
-#include "engine/xml_text.h"
 #include "test_util.h"
 
 namespace vn {
@@ -278,57 +276,6 @@ TEST_F(Ver1XmlText, RefusedWithWhereItIsOrWrittenWellFormed) {
         if (c.runs != manual_only) check_run(c, false);
         if (c.runs != csv_only) check_run(c, true);
     }
-}
-
-// The quick scan takes eight bytes at a time: a character anywhere in a longer text, before,
-// inside and after a block of eight, is found or passed as the slow path would.
-TEST(XmlTextRule, JudgesEveryCharacterAtEveryPosition) {
-    const struct {
-        const char* bytes;
-        const char* problem;  // empty: allowed
-    } characters[] = {
-        {"\x01", "holds the character U+0001, which XML does not allow"},
-        {"\x0b", "holds the character U+000B, which XML does not allow"},
-        {"\x1f", "holds the character U+001F, which XML does not allow"},
-        {"\xef\xbf\xbe", "holds the character U+FFFE, which XML does not allow"},
-        {"\xef\xbf\xbf", "holds the character U+FFFF, which XML does not allow"},
-        {"\xc3", "is not valid UTF-8"},
-        {"\xed\xa0\x80", "is not valid UTF-8"},  // a surrogate
-        {"\t", ""},
-        {"\n", ""},
-        {"\r", ""},
-        {" ", ""},
-        {"\x7f", ""},
-        {"\xc3\xa9", ""},
-        {"\xef\xbf\xbd", ""},
-        {"\xf0\x9f\x98\x80", ""},
-    };
-    for (const auto& c : characters) {
-        for (std::size_t at = 0; at <= 20; ++at) {
-            std::string text(20, 'a');
-            text.insert(at, c.bytes);
-            SCOPED_TRACE(visible(text));
-            EXPECT_EQ(xml_text_problem(text), c.problem);
-            // After an allowed character, a forbidden one further on is still found.
-            if (!*c.problem) {
-                EXPECT_EQ(xml_text_problem(text + "\x02"),
-                          "holds the character U+0002, which XML does not allow");
-            }
-        }
-    }
-    EXPECT_EQ(xml_text_problem(""), "");
-}
-
-TEST(XmlTextRule, ACommentMayEndInAHyphenButNotHoldTwoInARow) {
-    for (const char* fine : {"-", "floor 2-", "- a -", "a-b-c", "-x"}) {
-        EXPECT_EQ(comment_text_problem(fine), "") << fine;
-    }
-    for (const char* bad : {"--", "a -- b", "ends--", "---"}) {
-        EXPECT_EQ(comment_text_problem(bad), "holds \"--\", which an XML comment cannot hold")
-            << bad;
-    }
-    EXPECT_EQ(comment_text_problem("a\x01--"),
-              "holds the character U+0001, which XML does not allow");
 }
 
 // docs/bad-input.md has one row for each case above.

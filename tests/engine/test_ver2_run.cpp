@@ -12,7 +12,6 @@
 #include "engine/mac.h"
 #include "engine/ver2_document.h"
 #include "engine/xml_template.h"
-#include "engine/xml_text.h"
 #include "test_util.h"
 
 namespace vn {
@@ -136,24 +135,6 @@ TEST(Ver2Document, HeaderCommentText) {
                                         std::string("\xef\xbf\xbe"), std::string("\xc3")}) {
         SCOPED_TRACE(bad);
         EXPECT_THROW(header_comment_text(bad), Failure);
-    }
-}
-
-TEST(Ver2Document, XmlTextCheck) {
-    for (const std::string& good : Names{"", "plain", "tab\tLF\nCR\r",
-                                         "\xc3\xa9\xe2\x82\xac\xf0\x9f\x98\x80", "\xef\xbf\xbd"})
-        EXPECT_NO_THROW(check_xml_text(good, "text")) << good;
-    for (const std::string& bad :
-         Names{std::string("\0", 1), "\x01", "\x1f", "\xef\xbf\xbf", "\xed\xa0\x80", "\xc0\xaf",
-               "\xf4\x90\x80\x80", "\xe2\x82", "\x80"})
-        EXPECT_THROW(check_xml_text(bad, "text"), Failure);
-    try {
-        check_xml_text("a\x02", "the value of column 'x'");
-        ADD_FAILURE();
-    } catch (const Failure& failure) {
-        EXPECT_STREQ(failure.what(),
-                     "the value of column 'x' holds the character U+0002, which XML does not "
-                     "allow");
     }
 }
 

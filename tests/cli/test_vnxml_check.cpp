@@ -1,0 +1,262 @@
+// Tests of vnxml check: every problem in one report, and the check and the run agreeing.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "bad_input_doc.h"
+#include "test_util.h"
+#include "vnxml_fixture.h"
+
+namespace vn {
+namespace {
+
+namespace fs = std::filesystem;
+using test::examples;
+using test::list_folder;
+using test::password;
+using test::read_bytes;
+using test::Result;
+using test::run_vnxml;
+using test::TempDir;
+using test::VnxmlTest;
+using test::write_bytes;
+
+TEST_F(VnxmlTest, CheckListsEveryProblemOfOneCsvInOneRun) {
+    const std::string t1 = examples + "/template_ver1.txt";
+    // A byte-order mark before "mac" is dropped, as for a run.
+    write_bytes(dir / "many.csv",
+                "\xEF\xBB\xBFmac,P35\n"
+                "0a1b2c000001,1\n"
+                ",2\n"
+                "0A1B2C000001,3\n"
+                "0a1b\\2c000004,4\n"
+                "a1b2c000005,5\n");
+    const Result many = run_vnxml({"check", "--template", t1, "--csv", path("many.csv")});
+    EXPECT_EQ(many.status, 1);
+    EXPECT_EQ(many.err, "");
+    EXPECT_EQ(many.out,
+              "Error: row 3: the MAC is empty; every device needs its MAC address\n"
+              "Error: row 4: MAC \"0A1B2C000001\" writes the same device file "
+              "cfg0a1b2c000001.xml as row 2; the later row would replace the earlier row's "
+              "file\n"
+              "Error: row 5: The MAC address \"0a1b\\2c000004\" cannot name a device file: it "
+              "holds a slash, a backslash or a NUL character.\n"
+              "Note: row 6: MAC \"a1b2c000005\" has 11 characters, not 12; a spreadsheet may "
+              "have dropped a leading zero — format the column as text\n"
+              "3 problems, 1 note in 5 rows\n");
+
+    // --quiet keeps the problems only.
+    const Result quiet =
+        run_vnxml({"check", "--template", t1, "--csv", path("many.csv"), "--quiet"});
+    EXPECT_EQ(quiet.status, 1);
+    EXPECT_EQ(quiet.out.find("Note:"), std::string::npos);
+    EXPECT_NE(quiet.out.find("Error: row 3: the MAC is empty"), std::string::npos);
+
+    write_bytes(dir / "semicolons.csv", "mac;P35\n0a1b2c000001;1\n");
+    const Result semicolons =
+        run_vnxml({"check", "--template", t1, "--csv", path("semicolons.csv")});
+    EXPECT_EQ(semicolons.status, 0);
+    EXPECT_EQ(semicolons.out, "0 problems, 0 notes in 1 row\n");
+}
+
+TEST_F(VnxmlTest, CheckNamesTheTemplateLineAndTheHeaderThatACommentCannotHold) {
+    write_bytes(dir / "dashes.txt", "P35 = 1\n# use -- with care\n# floor 2-\n");
+    const Result result =
+        run_vnxml({"check", "--template", path("dashes.txt"), "--header", "a -- b"});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.out,
+              "Error: template line 2: the comment holds \"--\", which an XML comment cannot "
+              "hold\n"
+              "Error: the XML header holds \"--\", which an XML comment cannot hold\n"
+              "2 problems, 0 notes\n");
+}
+
+TEST_F(VnxmlTest, CheckWithNotesOnlyPassesAndWritesNothing) {
+    fs::create_directory(dir / "out");
+    write_bytes(dir / "out" / "cfg0a1b2c000002.xml", "old");
+    // Many rows of one note kind: the first ten are shown, the rest counted.
+    std::string csv = "mac,account.1.name,extra\n";
+    for (int i = 1; i <= 12; ++i) csv += "a1b2c0000" + std::to_string(10 + i) + ",x,y\n";
+    csv += "0a1b2c000002,x,y\n";
+    write_bytes(dir / "notes.csv", csv);
+    const Result result = run_vnxml({"check", "--template", examples + "/template_ver2.xml",
+                                     "--csv", path("notes.csv"), "--output", path("out")});
+    EXPECT_EQ(result.status, 0) << result.out;
+    EXPECT_EQ(result.err, "");
+    EXPECT_NE(result.out.find("Note: column \"extra\" is not in the template; it will be "
+                              "appended to every device file\n"),
+              std::string::npos);
+    EXPECT_NE(result.out.find("Note: row 11: MAC \"a1b2c000020\" has 11 characters"),
+              std::string::npos);
+    EXPECT_EQ(result.out.find("row 12: MAC"), std::string::npos);
+    EXPECT_NE(result.out.find("Note: 2 more notes about MACs that are not 12 hexadecimal digits "
+                              "are not shown\n"),
+              std::string::npos);
+    EXPECT_NE(result.out.find("Note: row 14: cfg0a1b2c000002.xml already exists in the output "
+                              "folder and will be replaced\n"),
+              std::string::npos);
+    EXPECT_NE(result.out.find("0 problems, 14 notes in 13 rows\n"), std::string::npos)
+        << result.out;
+    EXPECT_EQ(list_folder(dir / "out"), std::vector<std::string>{"cfg0a1b2c000002.xml"});
+    EXPECT_EQ(read_bytes(dir / "out" / "cfg0a1b2c000002.xml"), "old");
+}
+
+// --- input mistakes: the check and the run agree ------------------------------------------
+
+// One small input with an ordinary mistake: `vnxml check` on it, then the run.
+struct MistakeCase {
+    const char* name;
+    bool ver2 = false;
+    std::string template_text;  // empty: the example template of the version
+    std::string csv;            // empty: the run takes the MAC list below
+    std::string mac_list;
+    bool check_problem = false;   // check exits 1 and the run must stop
+    std::string check_says;       // in the check's output
+    std::string run_says;         // in the run's standard error ("" for a clean run)
+    std::size_t files = 0;        // device files on disk afterwards
+    bool earlier_copies = false;  // an earlier encrypted run left copies in the folder
+};
+
+const std::string mistake_template_ver1 = "# phones\nP35 = 1000\nP36 = 1000\nP3 = office\n";
+const std::string mistake_template_ver2 =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<vn_provision version=\"1\">\n"
+    "  <config version=\"2\">\n    <item name=\"alias_a\">5</item>\n  </config>\n"
+    "</vn_provision>\n";
+const std::string duplicate_row_message =
+    "Rows 2 and 4 in CSV file have the same MAC address \"000B82100001\", so both would write "
+    "cfg000b82100001.xml. Please correct one of them and retry.";
+
+const std::vector<MistakeCase> mistake_cases = [] {
+    std::vector<MistakeCase> cases;
+    auto add = [&](MistakeCase c) { cases.push_back(std::move(c)); };
+    add({"clean Ver 1 rows", false, "", "mac,P35\n000b82100001,1\n000b82100002,2\n", "", false,
+         "0 problems", "", 2});
+    add({"rows of only commas at the end, Ver 1", false, "",
+         "mac,P35\r\n000b82100001,1\r\n000b82100002,2\r\n,\r\n,\r\n", "", false, "in 2 rows", "",
+         2});
+    add({"rows of only commas at the end, Ver 2", true, "",
+         "mac,alias_a\r\n000b82100001,1\r\n000b82100002,2\r\n,\r\n,\r\n", "", false, "in 2 rows",
+         "", 2});
+    add({"a trailing comma on every line", false, "",
+         "mac,P35,\n000b82100001,1,\n000b82100002,2,\n", "", false, "0 problems", "", 2});
+    add({"text under a column without a name", false, "",
+         "mac,P35,\n000b82100001,1,\n000b82100002,2,x\n", "", true,
+         "row 3: column 3 has no name but holds \"x\"",
+         "Column 3 of the CSV settings file has no name, but row 3 holds text in it.", 1});
+    add({"the same MAC twice in other case, Ver 1", false, "",
+         "mac,P35\n000b82100001,1\n000b82100002,2\n000B82100001,3\n", "", true,
+         "row 4: MAC \"000B82100001\" writes the same device file", duplicate_row_message, 2});
+    add({"the same MAC twice in other case, Ver 2", true, "",
+         "mac,alias_a\n000b82100001,1\n000b82100002,2\n000B82100001,3\n", "", true,
+         "row 4: MAC \"000B82100001\" writes the same device file", duplicate_row_message, 2});
+    add({"a row without a MAC, Ver 1", false, "", "mac,P35\n000b82100001,1\n,2\n", "", true,
+         "row 3: the MAC is empty",
+         "Row 3 in CSV file has no MAC address. Please add a MAC address for it and retry.", 1});
+    add({"a MAC with a slash", false, "", "mac,P35\n000b82100001,1\nab/cd,2\n", "", true,
+         "row 3: The MAC address \"ab/cd\" cannot name a device file",
+         "The MAC address \"ab/cd\" cannot name a device file", 1});
+    add({"no column mac", true, "", "MAC,alias_a\n000b82100001,1\n", "", true,
+         "no column named exactly \"mac\"", "Row 2 in CSV file has no MAC address.", 0});
+    add({"an XML template given to Ver 1", false, mistake_template_ver2,
+         "mac,alias_a\n000b82100001,1\n", "", true, "looks like an XML document",
+         "The configuration template looks like an XML document, not a TXT template", 0});
+    add({"the same MAC twice in other case in the MAC list", false, "", "",
+         "000b82100001\n000B82100001\n", true, "",
+         "--mac-list line 2: 000B82100001 is listed twice (letter case aside); give each MAC "
+         "once",
+         0});
+    add({"a run without encryption into a folder with earlier copies", false, "",
+         "mac,P35\n000b82100001,1\n000b82100002,2\n", "", false,
+         "2 encrypted copies in the folder \"encrypted\" are older than their device files",
+         "Warning: 2 encrypted copies in the folder \"encrypted\" are older than their device "
+         "files and hold earlier settings: encrypt again, or delete them.",
+         2, true});
+    return cases;
+}();
+
+// Every problem the check finds stops the run, every clean check lets the run complete, and
+// every count the run prints is the number of device files on disk.
+TEST_F(VnxmlTest, InputMistakesCheckAndRunAgree) {
+    for (const MistakeCase& c : mistake_cases) {
+        SCOPED_TRACE(c.name);
+        TempDir work;
+        const std::string out = (work / "out").string();
+        fs::create_directory(out);
+        const std::string template_path =
+            (work / (c.ver2 || c.template_text == mistake_template_ver2 ? "t.xml" : "t.txt"))
+                .string();
+        write_bytes(template_path, !c.template_text.empty() ? c.template_text
+                                   : c.ver2                 ? mistake_template_ver2
+                                                            : mistake_template_ver1);
+        const std::string csv = (work / "s.csv").string();
+        write_bytes(csv, c.csv);
+        write_bytes(work / "macs.txt", c.mac_list);
+        const std::string version = c.ver2 ? "ver2" : "ver1";
+        std::vector<std::string> input = {"--template", template_path};
+        if (!c.csv.empty()) input.insert(input.end(), {"--csv", csv});
+
+        if (c.earlier_copies) {
+            // An encrypted run a minute ago; its device files rewritten since, without copies.
+            std::vector<std::string> args = {version, "--output", out, "--encrypt"};
+            args.insert(args.end(), input.begin(), input.end());
+            ASSERT_EQ(run_vnxml(args, {{"VNXML_PASSWORD", password}}).status, 0);
+            for (const auto& entry : fs::directory_iterator(work / "out" / "encrypted"))
+                fs::last_write_time(entry.path(),
+                                    entry.last_write_time() - std::chrono::minutes(1));
+        }
+
+        if (!c.csv.empty()) {
+            std::vector<std::string> args = {"check", c.ver2 ? "--ver2" : "--ver1", "--output",
+                                             out};
+            args.insert(args.end(), input.begin(), input.end());
+            const Result check = run_vnxml(args);
+            EXPECT_EQ(check.status, c.check_problem ? 1 : 0) << check.out << check.err;
+            EXPECT_NE(check.out.find(c.check_says), std::string::npos) << check.out;
+        }
+
+        std::vector<std::string> args = {version, "--output", out};
+        args.insert(args.end(), input.begin(), input.end());
+        if (c.csv.empty()) args.insert(args.end(), {"--mac-list", (work / "macs.txt").string()});
+        const Result run = run_vnxml(args);
+        std::size_t on_disk = 0;
+        for (const std::string& name : list_folder(out))
+            if (name.rfind("cfg", 0) == 0) ++on_disk;
+        EXPECT_EQ(on_disk, c.files);
+        if (c.check_problem) {
+            EXPECT_EQ(run.status, 1) << run.err;
+            EXPECT_NE(run.err.find("Error: " + c.run_says), std::string::npos) << run.err;
+            const std::string count_line =
+                c.files == 0 ? ""
+                : c.files == 1
+                    ? "1 device file was written before the run stopped, each of them complete.\n"
+                    : std::to_string(c.files) +
+                          " device files were written before the run stopped, each of them "
+                          "complete.\n";
+            EXPECT_EQ(run.err.find("written before the run stopped") != std::string::npos,
+                      c.files > 0)
+                << run.err;
+            if (c.files > 0) {
+                EXPECT_NE(run.err.find(count_line), std::string::npos) << run.err;
+            }
+        } else {
+            EXPECT_EQ(run.status, 0) << run.err;
+            EXPECT_EQ(run.out, std::to_string(on_disk) + " device files written to " + out + "\n");
+            EXPECT_NE(run.err.find(c.run_says), std::string::npos) << run.err;
+        }
+    }
+}
+
+TEST(InputMistake, EveryCaseHasARowInTheBadInputTable) {
+    std::vector<std::string> cases;
+    for (const MistakeCase& c : mistake_cases)
+        cases.push_back(std::string("VnxmlTest.InputMistakesCheckAndRunAgree: ") + c.name);
+    std::sort(cases.begin(), cases.end());
+    EXPECT_EQ(test::documented_cases({"VnxmlTest"}), cases);
+}
+
+}  // namespace
+}  // namespace vn

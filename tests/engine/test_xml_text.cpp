@@ -1,0 +1,166 @@
+// Tests of what an XML document can hold: the plain bytes, the characters XML allows, comments.
+#include <gtest/gtest.h>
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "engine/report.h"
+#include "engine/text.h"
+#include "engine/xml_text.h"
+
+namespace vn {
+namespace {
+
+using Names = std::vector<std::string>;
+
+// Every byte that is not a whole allowed character on its own stops the scan, wherever it is in a
+// text longer than two blocks of eight and wherever the scan starts; tab, LF, CR, space and DEL
+// let it go on.
+TEST(SkipPlainXmlBytes, StopsAtTheFirstOtherByteFromAnyStart) {
+    // Tab, LF, CR, space and DEL among 24 plain bytes, in three blocks of eight.
+    const std::string plain = "ab\tcd\nef\rg hi~\x7fjklmnopqr";
+    ASSERT_EQ(plain.size(), 24u);
+    for (std::size_t start = 0; start <= plain.size(); ++start)
+        EXPECT_EQ(skip_plain_xml_bytes(plain, start), plain.size()) << start;
+
+    for (const char other :
+         {'\0', '\x01', '\x08', '\x0b', '\x0c', '\x1f', '\x80', '\xc3', '\xef', '\xff'}) {
+        SCOPED_TRACE(static_cast<int>(static_cast<unsigned char>(other)));
+        EXPECT_FALSE(plain_xml_bytes[static_cast<unsigned char>(other)]);
+        for (std::size_t at = 0; at < plain.size(); ++at) {
+            std::string text = plain;
+            text[at] = other;
+            for (std::size_t start = 0; start <= text.size(); ++start) {
+                SCOPED_TRACE("at " + std::to_string(at) + ", from " + std::to_string(start));
+                EXPECT_EQ(skip_plain_xml_bytes(text, start), start <= at ? at : text.size());
+            }
+        }
+    }
+    EXPECT_EQ(skip_plain_xml_bytes(""), 0u);
+}
+
+// The quick scan takes eight bytes at a time: a character anywhere in a longer text, before,
+// inside and after a block of eight, is found or passed as the slow path would.
+TEST(XmlTextRule, JudgesEveryCharacterAtEveryPosition) {
+    const struct {
+        const char* bytes;
+        const char* problem;  // empty: allowed
+    } characters[] = {
+        {"\x01", "holds the character U+0001, which XML does not allow"},
+        {"\x0b", "holds the character U+000B, which XML does not allow"},
+        {"\x1f", "holds the character U+001F, which XML does not allow"},
+        {"\xef\xbf\xbe", "holds the character U+FFFE, which XML does not allow"},
+        {"\xef\xbf\xbf", "holds the character U+FFFF, which XML does not allow"},
+        {"\xc3", "is not valid UTF-8"},
+        {"\xed\xa0\x80", "is not valid UTF-8"},  // a surrogate
+        {"\t", ""},
+        {"\n", ""},
+        {"\r", ""},
+        {" ", ""},
+        {"\x7f", ""},
+        {"\xc3\xa9", ""},
+        {"\xef\xbf\xbd", ""},
+        {"\xf0\x9f\x98\x80", ""},
+    };
+    for (const auto& c : characters) {
+        for (std::size_t at = 0; at <= 20; ++at) {
+            std::string text(20, 'a');
+            text.insert(at, c.bytes);
+            SCOPED_TRACE(visible(text));
+            EXPECT_EQ(xml_text_problem(text), c.problem);
+            // After an allowed character, a forbidden one further on is still found.
+            if (!*c.problem) {
+                EXPECT_EQ(xml_text_problem(text + "\x02"),
+                          "holds the character U+0002, which XML does not allow");
+            }
+        }
+    }
+    EXPECT_EQ(xml_text_problem(""), "");
+}
+
+TEST(XmlTextRule, ACommentMayEndInAHyphenButNotHoldTwoInARow) {
+    for (const char* fine : {"-", "floor 2-", "- a -", "a-b-c", "-x"}) {
+        EXPECT_EQ(comment_text_problem(fine), "") << fine;
+    }
+    for (const char* bad : {"--", "a -- b", "ends--", "---"}) {
+        EXPECT_EQ(comment_text_problem(bad), "holds \"--\", which an XML comment cannot hold")
+            << bad;
+    }
+    EXPECT_EQ(comment_text_problem("a\x01--"),
+              "holds the character U+0001, which XML does not allow");
+}
+
+TEST(XmlTextRule, AllowsEachRangeToItsEndAndNamesTheFirstProblem) {
+    const struct {
+        const char* name;
+        std::string text;
+        std::string problem;  // empty: allowed
+    } cases[] = {
+        {"NUL", std::string("a\0b", 3), "holds the character U+0000, which XML does not allow"},
+        {"U+0085, a C1 control", "\xC2\x85", ""},
+        {"U+D7FF", "\xED\x9F\xBF", ""},
+        {"U+E000", "\xEE\x80\x80", ""},
+        {"U+FFFD", "\xEF\xBF\xBD", ""},
+        {"U+10000", "\xF0\x90\x80\x80", ""},
+        {"U+10FFFF", "\xF4\x8F\xBF\xBF", ""},
+        {"the last surrogate", "\xED\xBF\xBF", "is not valid UTF-8"},
+        {"an overlong NUL", "\xC0\x80", "is not valid UTF-8"},
+        {"a character before bad UTF-8", "\x01\xC3",
+         "holds the character U+0001, which XML does not allow"},
+        {"bad UTF-8 before a character", "\xC3\x01", "is not valid UTF-8"},
+        {"two characters", "a\x0b\x02", "holds the character U+000B, which XML does not allow"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(xml_text_problem(c.text), c.problem);
+    }
+}
+
+TEST(HoldsDoubleHyphen, OnlyTwoAsciiHyphensInARow) {
+    const struct {
+        std::string text;
+        bool holds;
+    } cases[] = {
+        {"", false},
+        {"-", false},
+        {"a-b-c", false},
+        {"- -", false},
+        {"\xE2\x80\x94\xE2\x80\x94", false},  // two em dashes
+        {"\xE2\x80\x90\xE2\x80\x90", false},  // two Unicode hyphens
+        {"--", true},
+        {"a--", true},
+        {"--b", true},
+        {"a---b", true},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(holds_double_hyphen(c.text), c.holds) << visible(c.text);
+    }
+}
+
+TEST(Ver2Document, XmlTextCheck) {
+    for (const std::string& good : Names{"", "plain", "tab\tLF\nCR\r",
+                                         "\xc3\xa9\xe2\x82\xac\xf0\x9f\x98\x80", "\xef\xbf\xbd"})
+        EXPECT_NO_THROW(check_xml_text(good, "text")) << good;
+    for (const std::string& bad :
+         Names{std::string("\0", 1), "\x01", "\x1f", "\xef\xbf\xbf", "\xed\xa0\x80", "\xc0\xaf",
+               "\xf4\x90\x80\x80", "\xe2\x82", "\x80"})
+        EXPECT_THROW(check_xml_text(bad, "text"), Failure);
+    try {
+        check_xml_text("a\x02", "the value of column 'x'");
+        ADD_FAILURE();
+    } catch (const Failure& failure) {
+        EXPECT_STREQ(failure.what(),
+                     "the value of column 'x' holds the character U+0002, which XML does not "
+                     "allow");
+    }
+}
+
+// A text XML cannot hold is a check the run reports, not a failure to read or write.
+TEST(CheckXmlText, RefusesAsACheck) {
+    EXPECT_THROW(check_xml_text("a\x01", "the value"), Refused);
+    EXPECT_THROW(check_xml_text("\xC3", "the value"), Refused);
+}
+
+}  // namespace
+}  // namespace vn
