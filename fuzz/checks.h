@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "engine/csv_settings.h"
-#include "engine/report.h"
+#include "engine/input_rules.h"
 #include "engine/text.h"
 #include "engine/txt_template.h"
 #include "engine/ver1_document.h"
@@ -22,16 +22,6 @@ namespace vn::fuzz {
 // Each check returns what broke, or empty text when the input was handled soundly. An input
 // that the program rejects with a Failure or a report is handled soundly; a crash, a leak,
 // undefined behaviour or an exception of any other kind is a finding in itself.
-
-// Counts what a run would have shown to its user.
-class CountingReporter : public Reporter {
-public:
-    void error(const std::string&) override { ++errors; }
-    void report(const std::string&, const std::string&) override { ++reports; }
-    void clear() override {}
-    int errors = 0;
-    int reports = 0;
-};
 
 inline bool is_utf8(std::string_view text) {
     return first_invalid_utf8(text) == std::string_view::npos;
@@ -140,17 +130,16 @@ inline bool is_p_name(std::string_view key) {
 
 inline std::string check_txt(std::string_view input) {
     const auto start_sign = static_cast<AccountPair>(input.size() % 4);
-    CountingReporter reporter;
-    TxtTemplate read = read_txt_template(input, start_sign, reporter);
+    TxtTemplate read = read_txt_template(input, start_sign);
     const int sign = static_cast<int>(read.sign);
     if (read.sign != start_sign && (sign < 1 || sign > 3)) return "sign out of range";
     std::optional<PValues>& table = read.table;
     if (!table) {
-        if (reporter.reports == 0 && reporter.errors == 0)
+        if (!read.problem || read.problem->text.empty())
             return "the run stopped without telling the user why";
         return {};
     }
-    if (reporter.reports != 0 || reporter.errors != 0) return "a report, yet a table";
+    if (read.problem) return "a problem, yet a table";
     // A byte-order mark at the start is dropped before the lines are counted.
     if (table->size() != count_txt_lines(without_byte_order_mark(input)))
         return "not one table entry per line";
@@ -168,7 +157,7 @@ inline std::string check_txt(std::string_view input) {
     // well-formed device file; a run may refuse a template for other reasons as well.
     std::string header;
     if (const std::size_t comment = table->find("comment")) header = table->line(comment).text;
-    const bool refused = !ver1_template_error(*table, header).empty();
+    const bool refused = !template_text_problems(*table).empty() || xml_header_problem(header);
     if (const std::string problem =
             well_formed_problem(ver1_document("0A1B2C000001", *table, header));
         !refused && !problem.empty())
@@ -211,19 +200,32 @@ inline std::string check_ver2(std::string_view input) {
     if (!verdict.valid) return verdict.error.empty() ? "rejected without a report" : "";
     ParsedXml parsed = parse_xml_template(template_bytes);
     if (!parsed.doc) return "the template check passed a template that cannot be read";
-    if (!structure_problem(*parsed.doc).empty()) return {};
+    if (structure_problem(*parsed.doc)) return {};
 
     Ver2Document document(std::move(parsed.doc), "");
     std::optional<CsvSettingsReader> csv;
     try {
         csv.emplace(settings, "settings.csv", 64);
-    } catch (const Failure&) {
-        return {};
+    } catch (const std::exception&) {
+        return {};  // Failure or Refused: the run ends with its message
     }
     const std::vector<std::string>& header = csv->header();
+    for (std::size_t column = 0; column < header.size(); ++column)
+        if (header[column] != "mac" && column_name_problem(TemplateKind::ver2, header[column]))
+            return {};  // the run stops at its first row, before any file
     for (int row = 0; row < 3; ++row) {
         try {
             if (!csv->next_row()) break;
+            // The rules of a row, as a run applies them before the row's edits.
+            for (std::size_t column = 0; column < header.size(); ++column) {
+                const std::string_view field = csv->field(column);
+                if (header[column] == "mac" ? row_mac_problem(csv->row_number(), field).has_value()
+                                            : csv_value_problem(TemplateKind::ver2,
+                                                                csv->row_number(), header[column],
+                                                                field, false)
+                                                  .has_value())
+                    return {};  // the run ends there, with its message, before the file
+            }
             document.start_row();
             for (std::size_t column = 0; column < header.size(); ++column) {
                 if (header[column] == "mac")
@@ -231,7 +233,7 @@ inline std::string check_ver2(std::string_view input) {
                 else
                     document.set_item(header[column], csv->field(column));
             }
-        } catch (const Failure&) {
+        } catch (const std::exception&) {
             return {};  // the run ends there, with its message, before the file is written
         }
         document.reindent();
@@ -240,8 +242,8 @@ inline std::string check_ver2(std::string_view input) {
         if (!is_utf8(device_file)) return "a device file that is not UTF-8";
         ParsedXml again = parse_xml_template(device_file);
         if (!again.doc) return "a device file that is not well-formed XML: " + again.error;
-        if (const std::string problem = structure_problem(*again.doc); !problem.empty())
-            return "a device file that fails the structure checks: " + problem;
+        if (const auto problem = structure_problem(*again.doc))
+            return "a device file that fails the structure checks: " + problem->text;
         if (!validate_xml_template_text(device_file).valid)
             return "a device file with duplicate item names";
         reindent(*again.doc);

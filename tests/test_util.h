@@ -81,15 +81,20 @@ inline std::vector<std::string> list_folder(const std::filesystem::path& folder)
 // Records what a run reported, in order.
 class RecordingReporter : public Reporter {
 public:
-    void error(const std::string& message) override { events.push_back("error: " + message); }
-    void report(const std::string& title, const std::string& text) override {
-        events.push_back("report: " + title + "\n" + text);
+    // As the window shows a problem: a report's box, then the status line's error.
+    void problem(const Finding& finding) override {
+        problems.push_back(finding);
+        if (finding.report_title.empty()) {
+            events.push_back("error: " + finding.text);
+            return;
+        }
+        events.push_back("report: " + finding.report_title + "\n" + finding.text);
+        if (!finding.follow_up.empty()) events.push_back("error: " + finding.follow_up);
     }
     void clear() override { events.push_back("clear"); }
-    void warning(const std::string& message) override { events.push_back("warning: " + message); }
-    void rule_broken(const RuleBreach& breach, const std::string& message) override {
-        breaches.push_back(breach);
-        Reporter::rule_broken(breach, message);  // the window's text, as error() receives it
+    void warning(const Finding& finding) override {
+        events.push_back("warning: " + finding.text);
+        warnings.push_back(finding);
     }
     void device_written(const std::filesystem::path& file) override {
         written.push_back(file.filename().string());
@@ -98,7 +103,8 @@ public:
 
     std::vector<std::string> events;
     std::vector<std::string> written;
-    std::vector<RuleBreach> breaches;
+    std::vector<Finding> problems;  // every problem reported, with its rule
+    std::vector<Finding> warnings;
     int sign = 0;  // the account pair the last Ver 1 run left selected
 };
 

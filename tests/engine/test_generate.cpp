@@ -138,11 +138,12 @@ TEST(Generate, EveryRunCountsTheCopiesItLeftOlderThanTheirDeviceFiles) {
                     file, std::filesystem::last_write_time(file) - std::chrono::minutes(1));
         write_bytes(std::filesystem::path(out) / "encrypted" / "cfg0a1b2c000009.xml", "x");
         write_bytes(std::filesystem::path(out) / "encrypted" / "notes.txt", "x");
-        EXPECT_EQ(count_stale_copies(out), 0u);
+        EXPECT_FALSE(stale_copies(out, Severity::warning));
 
         test::RecordingReporter again;
         ASSERT_EQ(run(into(out), again), Outcome::completed);
-        EXPECT_EQ(again.events.back(), "warning: " + stale_copies_message(2));
+        ASSERT_EQ(again.warnings.size(), 1u);
+        EXPECT_EQ(again.warnings[0].rule, Rule::stale_copies);
         EXPECT_EQ(again.events.back(),
                   "warning: 2 encrypted copies in the folder \"encrypted\" are older than their "
                   "device files and hold earlier settings: encrypt again, or delete them.");
@@ -150,12 +151,19 @@ TEST(Generate, EveryRunCountsTheCopiesItLeftOlderThanTheirDeviceFiles) {
         test::RecordingReporter encrypting_again;
         ASSERT_EQ(run(encrypted, encrypting_again), Outcome::completed);
         EXPECT_EQ(encrypting_again.events.back(), "clear");
-        EXPECT_EQ(count_stale_copies(out), 0u);
+        EXPECT_FALSE(stale_copies(out, Severity::warning));
+
+        const auto copy = std::filesystem::path(out) / "encrypted" / "cfg0a1b2c000001.xml";
+        std::filesystem::last_write_time(
+            copy, std::filesystem::last_write_time(copy) - std::chrono::minutes(1));
+        const std::optional<Finding> one = stale_copies(out, Severity::note);
+        ASSERT_TRUE(one);
+        EXPECT_EQ(one->severity, Severity::note);
+        EXPECT_EQ(one->text,
+                  "1 encrypted copy in the folder \"encrypted\" is older than its device file and "
+                  "holds earlier settings: encrypt again, or delete it.");
     }
-    EXPECT_EQ(stale_copies_message(1),
-              "1 encrypted copy in the folder \"encrypted\" is older than its device file and "
-              "holds earlier settings: encrypt again, or delete it.");
-    EXPECT_EQ(count_stale_copies((work / "missing").string()), 0u);
+    EXPECT_FALSE(stale_copies((work / "missing").string(), Severity::warning));
 }
 
 TEST(Generate, CountCsvRows) {

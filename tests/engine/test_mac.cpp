@@ -234,61 +234,6 @@ TEST(MacList, SplitsAtEveryKindOfLineBreak) {
     }
 }
 
-TEST(TrimWhiteSpace, RemovesAsciiAndUnicodeWhiteSpaceAtBothEnds) {
-    const struct {
-        const char* name;
-        std::string text;
-        std::string trimmed;
-    } cases[] = {
-        {"nothing to trim", "0a1b2c000001", "0a1b2c000001"},
-        {"spaces and tabs", " \t0a1b2c000001\t ", "0a1b2c000001"},
-        {"CR VT FF", "\r\v\f0a1b2c000001\r", "0a1b2c000001"},
-        {"inner space kept", " 0a1b 2c000001 ", "0a1b 2c000001"},
-        {"no-break space",
-         "\xC2\xA0"
-         "0a1b2c000001\xC2\xA0",
-         "0a1b2c000001"},
-        {"ideographic space",
-         "\xE3\x80\x80"
-         "0a1b2c000001\xE3\x80\x80",
-         "0a1b2c000001"},
-        {"en quad and hair space",
-         "\xE2\x80\x80"
-         "ab\xE2\x80\x8A",
-         "ab"},
-        {"ogham, narrow nbsp, math space",
-         "\xE1\x9A\x80\xE2\x80\xAF"
-         "ab\xE2\x81\x9F",
-         "ab"},
-        {"next line",
-         "\xC2\x85"
-         "ab\xC2\x85",
-         "ab"},
-        {"line and paragraph separators",
-         "\xE2\x80\xA8"
-         "ab\xE2\x80\xA9",
-         "ab"},
-        {"mixed run", " \xC2\xA0\t\xE3\x80\x80 ab \xE2\x80\x83\xC2\xA0 ", "ab"},
-        {"only white space", " \t\xC2\xA0\xE3\x80\x80", ""},
-        {"empty", "", ""},
-        // zero width space and other letters are not white space
-        {"zero width space stays",
-         "\xE2\x80\x8B"
-         "ab",
-         "\xE2\x80\x8B"
-         "ab"},
-        {"multi-byte letter stays",
-         "\xC3\xA9"
-         "ab\xC3\xA9",
-         "\xC3\xA9"
-         "ab\xC3\xA9"},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        EXPECT_EQ(trim_white_space(c.text), c.trimmed);
-    }
-}
-
 TEST(DecimalCounter, DropsLeadingZerosAndCountsWithCarry) {
     const struct {
         std::string start;

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "engine/manual_settings.h"
-#include "engine/rules.h"
+#include "engine/finding.h"
 
 namespace vn {
 namespace {
@@ -41,14 +41,14 @@ class Recorder : public ManualCheckListener {
 public:
     explicit Recorder(bool go_on) : go_on_(go_on) {}
     void accepted() override { events.push_back("accepted"); }
-    bool refused(const ManualProblem& problem) override {
-        events.push_back("refused: " + problem.message);
+    bool refused(const Finding& problem) override {
+        events.push_back("refused: " + problem.text);
         problems.push_back(problem);
         return go_on_;
     }
 
     Names events;
-    std::vector<ManualProblem> problems;
+    std::vector<Finding> problems;
 
 private:
     bool go_on_;
@@ -73,10 +73,10 @@ TEST(ManualSettings, EachRefusalHasItsMessageRuleAndWhatBrokeIt) {
         const char* name;
         std::function<void(ManualSettings&)> change;
         std::string message;
-        std::optional<Rule> rule;
+        Rule rule;
         std::string value;
         std::size_t line = 0;
-        std::string entry = "";
+        std::string place = "";  // where a list of findings says it is
     } cases[] = {
         {"starting SIP user ID with a letter", [](auto& s) { s.starting_sip_id = "12a"; },
          invalid_sip_id, Rule::starting_sip_id, "12a"},
@@ -86,20 +86,20 @@ TEST(ManualSettings, EachRefusalHasItsMessageRuleAndWhatBrokeIt) {
          Rule::sip_prefix_without_start, "ext"},
         {"authenticate ID prefix of one space alone", [](auto& s) { s.auth_id_prefix = " "; },
          auth_prefix_alone, Rule::auth_prefix_without_start, " "},
-        // Text XML cannot hold names the field the window shows; no rule of the flags' wording.
+        // Text XML cannot hold names the field the window shows; vnxml words it by its flag.
         {"SIP user ID prefix with a control character",
          [](auto& s) {
              s.sip_id_prefix = "ext\x01";
              s.starting_sip_id = "1";
          },
          "The SIP User ID Prefix holds the character U+0001, which XML does not allow.",
-         std::nullopt, "ext\x01"},
+         Rule::sip_prefix_text, "ext\x01"},
         {"authenticate ID prefix that is not UTF-8",
          [](auto& s) {
              s.auth_id_prefix = "a\xC3";
              s.starting_auth_id = "1";
          },
-         "The SIP Authenticate ID Prefix is not valid UTF-8.", std::nullopt, "a\xC3"},
+         "The SIP Authenticate ID Prefix is not valid UTF-8.", Rule::auth_prefix_text, "a\xC3"},
         {"starting address of 11 digits", [](auto& s) { s.starting_address = "0a1b2c00000"; },
          invalid_mac, Rule::starting_mac, "0a1b2c00000"},
         {"starting address with white space, as typed",
@@ -110,12 +110,13 @@ TEST(ManualSettings, EachRefusalHasItsMessageRuleAndWhatBrokeIt) {
         {"empty list", [](auto& s) { s = listing(""); }, empty_list, Rule::empty_mac_list, ""},
         {"list line that is no MAC, trimmed",
          [](auto& s) { s = listing("0a1b2c000001\n 0a1b2c00000g \n"); }, invalid_mac,
-         Rule::mac_list_line, "0a1b2c00000g", 2, "0a1b2c00000g"},
+         Rule::mac_list_line, "0a1b2c00000g", 2, "MAC list line 2 \"0a1b2c00000g\""},
         {"list line of spaces", [](auto& s) { s = listing("0a1b2c000001\r\n  \r\n"); }, invalid_mac,
-         Rule::mac_list_line, "", 2, ""},
+         Rule::mac_list_line, "", 2, "MAC list line 2 \"\""},
         {"list line naming an earlier line's device in another written form",
          [](auto& s) { s = listing("0a:1b:2c:00:00:01\n0A1B2C000001\n"); },
-         duplicated("0A1B2C000001"), Rule::duplicated_mac, "0A1B2C000001", 2, "0A1B2C000001"},
+         duplicated("0A1B2C000001"), Rule::duplicated_mac, "0A1B2C000001", 2,
+         "MAC list line 2 \"0A1B2C000001\""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -124,12 +125,13 @@ TEST(ManualSettings, EachRefusalHasItsMessageRuleAndWhatBrokeIt) {
         Recorder recorder(false);
         EXPECT_EQ(check_manual_settings(settings, recorder), std::nullopt);
         ASSERT_EQ(recorder.problems.size(), 1u);
-        const ManualProblem& problem = recorder.problems[0];
-        EXPECT_EQ(problem.message, c.message);
+        const Finding& problem = recorder.problems[0];
+        EXPECT_EQ(problem.text, c.message);
+        EXPECT_EQ(problem.severity, Severity::problem);
         EXPECT_EQ(problem.rule, c.rule);
         EXPECT_EQ(problem.value, c.value);
         EXPECT_EQ(problem.line, c.line);
-        EXPECT_EQ(problem.entry, c.entry);
+        EXPECT_EQ(problem.place, c.place);
     }
 }
 
@@ -242,12 +244,11 @@ TEST(ManualSettings, ACheckThatGoesOnGetsEveryBadLineOfTheList) {
     ASSERT_EQ(recorder.problems.size(), std::size(expected));
     for (std::size_t i = 0; i < std::size(expected); ++i) {
         SCOPED_TRACE(expected[i].line);
-        const ManualProblem& problem = recorder.problems[i];
+        const Finding& problem = recorder.problems[i];
         EXPECT_EQ(problem.line, expected[i].line);
-        EXPECT_EQ(problem.entry, expected[i].entry);
         EXPECT_EQ(problem.value, expected[i].entry);
         EXPECT_EQ(problem.rule, expected[i].rule);
-        EXPECT_EQ(problem.message, expected[i].message);
+        EXPECT_EQ(problem.text, expected[i].message);
     }
 }
 

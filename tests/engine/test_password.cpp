@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "engine/password.h"
-#include "engine/rules.h"
+#include "engine/finding.h"
 
 namespace vn {
 namespace {

@@ -12,17 +12,20 @@
 namespace vn {
 namespace {
 
-// Reads as a Ver 1 run does, keeping the account pair in `sign` as the window keeps it.
-std::optional<PValues> read_keeping(std::string_view bytes, int& sign, Reporter& reporter) {
-    TxtTemplate read = read_txt_template(bytes, static_cast<AccountPair>(sign), reporter);
+// Reads as a Ver 1 run does, keeping the account pair in `sign` as the window keeps it and
+// reporting the problem that leaves no table as the run reports it.
+std::optional<PValues> kept(TxtTemplate read, int& sign, Reporter& reporter) {
     sign = static_cast<int>(read.sign);
+    EXPECT_EQ(read.table.has_value(), !read.problem.has_value());
+    if (read.problem) reporter.problem(*read.problem);
     return std::move(read.table);
+}
+std::optional<PValues> read_keeping(std::string_view bytes, int& sign, Reporter& reporter) {
+    return kept(read_txt_template(bytes, static_cast<AccountPair>(sign)), sign, reporter);
 }
 std::optional<PValues> prepare_keeping(const std::filesystem::path& file, int& sign,
                                        Reporter& reporter) {
-    TxtTemplate read = prepare_txt(file, static_cast<AccountPair>(sign), reporter);
-    sign = static_cast<int>(read.sign);
-    return std::move(read.table);
+    return kept(prepare_txt(file, static_cast<AccountPair>(sign)), sign, reporter);
 }
 
 using test::RecordingReporter;
@@ -249,8 +252,9 @@ TEST(ReadTxtTemplate, AnXmlDocumentIsRefusedAsATxtTemplate) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         RecordingReporter reporter;
-        TxtTemplate read = read_txt_template(c.bytes, AccountPair::none, reporter);
-        EXPECT_EQ(!read.table, c.refused);
+        int sign = 0;
+        const std::optional<PValues> table = read_keeping(c.bytes, sign, reporter);
+        EXPECT_EQ(!table, c.refused);
         if (c.refused)
             EXPECT_EQ(reporter.events,
                       std::vector<std::string>{"error: " + std::string(msg::txt_template_is_xml)});

@@ -15,8 +15,7 @@ namespace {
 using test::RecordingReporter;
 
 PValues table_of(const std::string& template_bytes) {
-    RecordingReporter reporter;
-    auto table = read_txt_template(template_bytes, AccountPair::none, reporter).table;
+    auto table = read_txt_template(template_bytes, AccountPair::none).table;
     EXPECT_TRUE(table.has_value());
     return table ? *table : PValues{};
 }

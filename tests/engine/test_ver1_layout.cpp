@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/input_rules.h"
 #include "engine/ver1_document.h"
 
 namespace vn {

@@ -435,10 +435,10 @@ TEST_F(Ver1ManualRun, FailedChecksNameTheirRuleWithTheWindowsText) {
         auto job = job_for(account_template);
         c.change(job);
         EXPECT_EQ(run(job), Outcome::stopped);
-        ASSERT_EQ(reporter.breaches.size(), 1u);
-        EXPECT_EQ(reporter.breaches[0].rule, c.rule);
-        EXPECT_EQ(reporter.breaches[0].value, c.value);
-        EXPECT_EQ(reporter.breaches[0].line, c.line);
+        ASSERT_EQ(reporter.problems.size(), 1u);
+        EXPECT_EQ(reporter.problems[0].rule, c.rule);
+        EXPECT_EQ(reporter.problems[0].value, c.value);
+        EXPECT_EQ(reporter.problems[0].line, c.line);
         EXPECT_EQ(errors(), Names{std::string(c.message)});
     }
 }

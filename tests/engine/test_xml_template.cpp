@@ -295,7 +295,11 @@ TEST(StructureChecks, FirstFailingCheckInOrder) {
         SCOPED_TRACE(c.label);
         const ParsedXml parsed = parse_xml_template(c.text);
         ASSERT_TRUE(parsed.doc) << parsed.error;
-        EXPECT_EQ(structure_problem(*parsed.doc), c.message);
+        const std::optional<Finding> problem = structure_problem(*parsed.doc);
+        EXPECT_EQ(problem ? problem->text : std::string(), c.message);
+        if (problem) {
+            EXPECT_EQ(problem->rule, Rule::xml_template_structure);
+        }
     }
 }
 

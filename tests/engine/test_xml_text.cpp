@@ -138,28 +138,16 @@ TEST(HoldsDoubleHyphen, OnlyTwoAsciiHyphensInARow) {
     }
 }
 
-TEST(Ver2Document, XmlTextCheck) {
+TEST(XmlTextRule, NamesWhatXmlCannotHold) {
     for (const std::string& good : Names{"", "plain", "tab\tLF\nCR\r",
                                          "\xc3\xa9\xe2\x82\xac\xf0\x9f\x98\x80", "\xef\xbf\xbd"})
-        EXPECT_NO_THROW(check_xml_text(good, "text")) << good;
+        EXPECT_EQ(xml_text_problem(good), "") << good;
     for (const std::string& bad :
          Names{std::string("\0", 1), "\x01", "\x1f", "\xef\xbf\xbf", "\xed\xa0\x80", "\xc0\xaf",
                "\xf4\x90\x80\x80", "\xe2\x82", "\x80"})
-        EXPECT_THROW(check_xml_text(bad, "text"), Failure);
-    try {
-        check_xml_text("a\x02", "the value of column 'x'");
-        ADD_FAILURE();
-    } catch (const Failure& failure) {
-        EXPECT_STREQ(failure.what(),
-                     "the value of column 'x' holds the character U+0002, which XML does not "
-                     "allow");
-    }
-}
-
-// A text XML cannot hold is a check the run reports, not a failure to read or write.
-TEST(CheckXmlText, RefusesAsACheck) {
-    EXPECT_THROW(check_xml_text("a\x01", "the value"), Refused);
-    EXPECT_THROW(check_xml_text("\xC3", "the value"), Refused);
+        EXPECT_NE(xml_text_problem(bad), "") << bad;
+    EXPECT_EQ(xml_text_problem("a\x02"), "holds the character U+0002, which XML does not allow");
+    EXPECT_EQ(xml_text_problem("a\xC3"), "is not valid UTF-8");
 }
 
 }  // namespace

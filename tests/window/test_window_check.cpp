@@ -1,5 +1,5 @@
 // File > Check Settings: the check on what the window holds, both tabs and both versions.
-#include "engine/mac.h"
+#include "engine/manual_settings.h"
 #include "window_fixture.h"
 
 using vn::test::list_folder;
