@@ -20,7 +20,7 @@
 namespace vn::fuzz {
 
 // Each check returns what broke, or empty text when the input was handled soundly. An input
-// that the program rejects with a Failure or a report is handled soundly; a crash, a leak,
+// that the program rejects with a Failure or a finding is handled soundly; a crash, a leak,
 // undefined behaviour or an exception of any other kind is a finding in itself.
 
 inline bool is_utf8(std::string_view text) {
@@ -66,6 +66,8 @@ inline CsvOutcome read_csv(std::string_view bytes, std::size_t piece) {
             out.rows.push_back(std::move(fields));
             out.macs.emplace_back(reader.mac());
         }
+    } catch (const Refused& refused) {  // not UTF-8, a quote that never closes
+        out.failure = refused.what();
     } catch (const Failure& failure) {
         out.failure = failure.what();
     }
@@ -219,11 +221,11 @@ inline std::string check_ver2(std::string_view input) {
             // The rules of a row, as a run applies them before the row's edits.
             for (std::size_t column = 0; column < header.size(); ++column) {
                 const std::string_view field = csv->field(column);
-                if (header[column] == "mac" ? row_mac_problem(csv->row_number(), field).has_value()
-                                            : csv_value_problem(TemplateKind::ver2,
-                                                                csv->row_number(), header[column],
-                                                                field, false)
-                                                  .has_value())
+                if (header[column] == "mac"
+                        ? row_mac_problem(csv->row_number(), field).has_value()
+                        : csv_value_problem(TemplateKind::ver2, csv->row_number(), header[column],
+                                            field, false)
+                              .has_value())
                     return {};  // the run ends there, with its message, before the file
             }
             document.start_row();

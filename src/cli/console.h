@@ -3,10 +3,10 @@
 
 #include <chrono>
 #include <cstddef>
-#include <filesystem>
-#include <stdexcept>
 #include <exception>
+#include <filesystem>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 

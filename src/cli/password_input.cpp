@@ -10,8 +10,8 @@
 
 #include "cli/console.h"
 #include "engine/files.h"
-#include "engine/password.h"
 #include "engine/finding.h"
+#include "engine/password.h"
 
 #ifdef _WIN32
 #include "engine/windows_api.h"

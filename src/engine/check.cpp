@@ -193,8 +193,8 @@ private:
         const fs::file_status copies = fs::status(encrypted, ec);
         if (copies.type() != fs::file_type::not_found && copies.type() != fs::file_type::directory)
             note(Rule::copies_folder, quoted(encrypted) +
-                                           " is not a folder, so no encrypted copy can be "
-                                           "written; move it away before encrypting");
+                                          " is not a folder, so no encrypted copy can be "
+                                          "written; move it away before encrypting");
     }
 
     void check_csv() {
@@ -392,8 +392,8 @@ private:
             std::error_code ec;
             if (fs::exists(device_file_path(job_.output_folder, mac), ec))
                 note(Rule::existing_file, at + device_file_name(mac) +
-                                               " already exists in the output folder and will "
-                                               "be replaced");
+                                              " already exists in the output folder and will "
+                                              "be replaced");
         }
     }
 

@@ -26,7 +26,6 @@ std::filesystem::path encrypted_copy_path(const std::string& output_folder, std:
 // Every LF of the text becomes the given line ending.
 std::string with_line_endings(std::string_view text, std::string_view line_ending);
 
-
 // A new file opened for writing in binary mode, or empty with errno set (EEXIST when anything
 // of that name is there already): an existing file is never opened, so two writers can never
 // share a temporary file.
@@ -73,6 +72,5 @@ inline constexpr std::string_view read_only_file =
 
 // Writes the bytes to the target through an AtomicFile.
 void write_file_atomically(const std::filesystem::path& target, std::string_view bytes);
-
 
 }  // namespace vn

@@ -31,12 +31,12 @@ namespace vn {
 // One id per rule about the inputs.
 enum class Rule {
     // What a run needs chosen before it starts.
-    no_template,        // no template chosen
-    no_output_folder,   // no output folder chosen
-    no_csv_file,        // no CSV settings file chosen
-    password_required,  // the password is empty
-    password_blank,     // the password is white space only
-    password_too_long,  // the password has more than 40 characters
+    no_template,         // no template chosen
+    no_output_folder,    // no output folder chosen
+    no_csv_file,         // no CSV settings file chosen
+    password_required,   // the password is empty
+    password_blank,      // the password is white space only
+    password_too_long,   // the password has more than 40 characters
     password_not_ascii,  // the password holds a character outside ASCII 33 to 126
 
     // The manual settings.
@@ -53,43 +53,43 @@ enum class Rule {
     duplicated_mac,             // a MAC appears twice in the MAC list
 
     // The template and the header.
-    template_unreadable,    // the template file cannot be read
-    template_not_utf8,      // a TXT template line is not UTF-8
-    template_duplicates,    // a TXT template defines a P name twice
-    template_is_xml,        // an XML document given as TXT template
-    template_text,          // a TXT template comment or value a device file cannot hold
-    template_look_alike,    // a TXT line that looks like a setting but is not read as one
-    xml_template_invalid,   // an XML template that is not well-formed or repeats an item name
+    template_unreadable,     // the template file cannot be read
+    template_not_utf8,       // a TXT template line is not UTF-8
+    template_duplicates,     // a TXT template defines a P name twice
+    template_is_xml,         // an XML document given as TXT template
+    template_text,           // a TXT template comment or value a device file cannot hold
+    template_look_alike,     // a TXT line that looks like a setting but is not read as one
+    xml_template_invalid,    // an XML template that is not well-formed or repeats an item name
     xml_template_structure,  // an XML template without vn_provision 1 or config 2
-    template_item,          // an XML element in a config that no column can set
-    xml_header,             // the header text cannot be a comment
+    template_item,           // an XML element in a config that no column can set
+    xml_header,              // the header text cannot be a comment
 
     // The output folder.
-    output_folder,         // the output folder cannot be used
+    output_folder,          // the output folder cannot be used
     output_folder_missing,  // the output folder does not exist yet
-    copies_folder,         // something other than a folder is named "encrypted"
-    stale_copies,          // encrypted copies older than their device files
-    existing_file,         // a device file that a run would replace
+    copies_folder,          // something other than a folder is named "encrypted"
+    stale_copies,           // encrypted copies older than their device files
+    existing_file,          // a device file that a run would replace
 
     // The CSV settings file.
-    csv_unreadable,         // the file cannot be opened or read
-    csv_not_utf8,           // its text is not UTF-8
-    csv_open_quote,         // it ends inside a quoted field
-    no_mac_column,          // the header has no column "mac"
-    no_rows,                // no data rows
-    column_element_name,    // a Ver 1 column name that cannot be an XML element name
-    column_name_text,       // a Ver 2 column name that XML cannot hold
-    nameless_column,        // text under a column without a name
-    repeated_column,        // a column name that appears more than once
+    csv_unreadable,          // the file cannot be opened or read
+    csv_not_utf8,            // its text is not UTF-8
+    csv_open_quote,          // it ends inside a quoted field
+    no_mac_column,           // the header has no column "mac"
+    no_rows,                 // no data rows
+    column_element_name,     // a Ver 1 column name that cannot be an XML element name
+    column_name_text,        // a Ver 2 column name that XML cannot hold
+    nameless_column,         // text under a column without a name
+    repeated_column,         // a column name that appears more than once
     column_not_in_template,  // a column the template does not have
-    no_known_column,        // no column the template has
-    row_over_lines,         // a quoted field over several lines that holds commas
-    emptied_value,          // empty fields that empty a template value
-    csv_value,              // a value a device file cannot hold
-    empty_mac,              // a row without a MAC
-    mac_file_name,          // a MAC that cannot name a device file
-    duplicate_mac,          // a MAC that names an earlier row's device file
-    mac_form,               // a MAC that is not 12 hexadecimal digits
+    no_known_column,         // no column the template has
+    row_over_lines,          // a quoted field over several lines that holds commas
+    emptied_value,           // empty fields that empty a template value
+    csv_value,               // a value a device file cannot hold
+    empty_mac,               // a row without a MAC
+    mac_file_name,           // a MAC that cannot name a device file
+    duplicate_mac,           // a MAC that names an earlier row's device file
+    mac_form,                // a MAC that is not 12 hexadecimal digits
 
     // An encrypted copy given to be decrypted.
     copy_not_decryptable,  // a wrong password, or not an encrypted copy
@@ -126,7 +126,8 @@ struct Finding {
 // the code reports it, the check lists it.
 class Refused : public std::runtime_error {
 public:
-    explicit Refused(Finding finding) : std::runtime_error(finding.text), finding_(std::move(finding)) {}
+    explicit Refused(Finding finding)
+        : std::runtime_error(finding.text), finding_(std::move(finding)) {}
     const Finding& finding() const { return finding_; }
 
 private:

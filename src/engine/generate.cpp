@@ -66,8 +66,7 @@ bool CheckedCsvRows::next(Reporter& reporter) {
     mac_ = normalise_mac(csv_->mac());
     if (auto problem = row_mac_problem(row, mac_)) return stop(*problem, reporter);
     if (devices_.insert(mac_, row))
-        return stop(duplicate_mac_problem(first_row_with_device(file_, mac_), row, mac_),
-                    reporter);
+        return stop(duplicate_mac_problem(first_row_with_device(file_, mac_), row, mac_), reporter);
     return true;
 }
 

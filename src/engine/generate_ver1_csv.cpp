@@ -12,7 +12,8 @@ namespace vn {
 
 Outcome run_ver1_csv(const Ver1CsvJob& job, Reporter& reporter) {
     if (job.csv_path.empty()) {
-        reporter.problem(Finding{Rule::no_csv_file, Severity::problem, std::string(msg::no_csv_file)});
+        reporter.problem(
+            Finding{Rule::no_csv_file, Severity::problem, std::string(msg::no_csv_file)});
         return Outcome::stopped;
     }
     reporter.clear();

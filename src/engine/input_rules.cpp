@@ -62,10 +62,11 @@ std::vector<Finding> template_text_problems(const PValues& table) {
         ++number;
         const std::string problem = ver1_text_problem(entry.key, entry.text);
         if (problem.empty()) continue;
-        Finding finding{Rule::template_text, Severity::problem,
-                        "Line " + std::to_string(number) + " of the configuration template: " +
-                            (entry.key == "comment" ? "the comment " : "the value of " + entry.key + " ") +
-                            problem + "."};
+        Finding finding{
+            Rule::template_text, Severity::problem,
+            "Line " + std::to_string(number) + " of the configuration template: " +
+                (entry.key == "comment" ? "the comment " : "the value of " + entry.key + " ") +
+                problem + "."};
         finding.line = number;
         problems.push_back(std::move(finding));
     }
@@ -93,17 +94,16 @@ std::optional<Finding> column_name_problem(TemplateKind kind, std::string_view n
     std::string text;
     if (kind == TemplateKind::ver1) {
         if (is_xml_element_name(name)) return std::nullopt;
-        text = "The CSV column \"" + visible(name, Escapes::nul) +
+        text = "The CSV column \"" + visible(name, Escapes::code_points) +
                "\" is not a valid XML element name, so it cannot become a setting of the device "
                "files.";
     } else {
         const std::string problem = xml_text_problem(name);
         if (problem.empty()) return std::nullopt;
-        text = "The CSV column \"" + visible(name, Escapes::nul) + "\" " + problem +
+        text = "The CSV column \"" + visible(name, Escapes::code_points) + "\" " + problem +
                ", so it cannot name an item of the device files.";
     }
-    Finding finding{kind == TemplateKind::ver1 ? Rule::column_element_name
-                                               : Rule::column_name_text,
+    Finding finding{kind == TemplateKind::ver1 ? Rule::column_element_name : Rule::column_name_text,
                     Severity::problem, std::move(text)};
     finding.value = std::string(name);
     return finding;
@@ -135,8 +135,9 @@ std::optional<Finding> csv_value_problem_of(TemplateKind kind, std::size_t row,
         kind == TemplateKind::ver1 ? ver1_text_problem(column, field) : xml_text_problem(field);
     if (problem.empty()) return std::nullopt;
     Finding finding{Rule::csv_value, Severity::problem,
-                    "Row " + std::to_string(row) + " of the CSV settings file: the value in column \"" +
-                        visible(column, Escapes::nul) + "\" " + problem + "."};
+                    "Row " + std::to_string(row) +
+                        " of the CSV settings file: the value in column \"" +
+                        visible(column, Escapes::code_points) + "\" " + problem + "."};
     finding.value = std::string(column);
     finding.detail = problem;
     finding.row = row;
@@ -150,8 +151,7 @@ std::optional<Finding> row_mac_problem(std::size_t row, std::string_view mac) {
         return finding;
     }
     if (std::string problem = mac_file_name_problem(mac); !problem.empty()) {
-        Finding finding{Rule::mac_file_name, Severity::problem, std::move(problem),
-                        row_place(row)};
+        Finding finding{Rule::mac_file_name, Severity::problem, std::move(problem), row_place(row)};
         finding.value = std::string(mac);
         finding.row = row;
         return finding;

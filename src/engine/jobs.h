@@ -21,7 +21,7 @@ inline constexpr std::string_view no_output_folder = "Please set output path.";
 
 struct RunRequest {
     TemplateKind kind = TemplateKind::ver1;
-    bool manual = false;  // Ver 1 from the manual settings instead of a CSV settings file
+    bool manual = false;        // Ver 1 from the manual settings instead of a CSV settings file
     std::string template_path;  // UTF-8; empty when none is chosen
     std::string csv_path;
     std::string output_folder;

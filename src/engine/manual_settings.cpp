@@ -37,8 +37,7 @@ public:
         finding.line = line;
         // A list names its lines; the window's message does not.
         if (line != 0)
-            finding.place =
-                "MAC list line " + std::to_string(line) + " \"" + visible(value) + "\"";
+            finding.place = "MAC list line " + std::to_string(line) + " \"" + visible(value) + "\"";
         return listener_.refused(finding);
     }
     bool failed() const { return failed_; }
@@ -81,8 +80,7 @@ bool check_listing(const ManualSettings& settings, ManualDevices& devices, Check
         const std::string entry = trim_white_space(text);
         std::string mac = mac_digits(entry);
         const bool valid = is_valid_mac(mac);
-        if (!checks.check(valid, Rule::mac_list_line, entry, msg::invalid_mac, line))
-            return false;
+        if (!checks.check(valid, Rule::mac_list_line, entry, msg::invalid_mac, line)) return false;
         if (!valid) continue;
         if (seen.insert(mac, 0)) {
             if (!checks.refuse(Rule::duplicated_mac, entry,

@@ -29,10 +29,10 @@ std::string trim_white_space(std::string_view text);
 std::string ascii_lower(std::string_view text);
 std::string ascii_upper(std::string_view text);
 
-// Which characters `visible` writes as escapes. A run's status-line messages have always
-// shown only the NUL that way (it would cut the text short); the check's findings, which a
-// terminal prints, show every character that would be invisible or move the cursor. The Ver 2
-// run's messages about a column have always named control characters by their code point.
+// Which characters `visible` writes as escapes. A run's status-line messages show a MAC with
+// only the NUL that way (it would cut the text short); the check's notes, which a terminal
+// prints, show every character that would be invisible or move the cursor; the messages about
+// a CSV column name its control characters by their code point.
 enum class Escapes { nul, invisible, code_points };
 
 // Text from the inputs as a message can show it: NUL as \0; with Escapes::invisible also other

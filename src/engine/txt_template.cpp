@@ -294,8 +294,8 @@ TxtTemplate read_txt_template(std::string_view bytes, AccountPair sign) {
     }
     if (duplicates.empty()) {
         if (looks_like_xml_document(bytes, table)) {
-            result.problem =
-                Finding{Rule::template_is_xml, Severity::problem, std::string(msg::txt_template_is_xml)};
+            result.problem = Finding{Rule::template_is_xml, Severity::problem,
+                                     std::string(msg::txt_template_is_xml)};
             return result;
         }
         result.table = std::move(table);

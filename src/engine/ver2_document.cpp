@@ -103,7 +103,8 @@ bool is_utf8_name(const xmlChar* encoding) {
 
 std::string header_comment_text(std::string_view header) {
     // A comment may neither hold "--" nor end in "-"; the closing space rules out the latter.
-    if (std::optional<Finding> problem = xml_header_problem(header)) throw Refused(std::move(*problem));
+    if (std::optional<Finding> problem = xml_header_problem(header))
+        throw Refused(std::move(*problem));
     return " " + std::string(header.empty() ? default_xml_header : header) + " ";
 }
 

@@ -42,7 +42,7 @@ inline constexpr std::string_view template_validation_failed =
 struct XmlTemplateCheck {
     bool valid = true;
     std::string error;
-    XmlDocPtr doc;  // the document whenever it is well-formed, also with duplicate names
+    XmlDocPtr doc;            // the document whenever it is well-formed, also with duplicate names
     bool unreadable = false;  // the file could not be read; `error` says why
 };
 

@@ -226,8 +226,8 @@ public:
     }
     void clear() override { window_.clear_msg(); }
     void warning(const vn::Finding& finding) override {
-        warnings_ += (warnings_.isEmpty() ? QString() : QStringLiteral("\n")) +
-                     to_qstring(finding.text);
+        warnings_ +=
+            (warnings_.isEmpty() ? QString() : QStringLiteral("\n")) + to_qstring(finding.text);
     }
     void devices_expected(std::size_t count) override { progress_.set_total(count); }
     void sign_read(vn::AccountPair sign) override { window_.sign = sign; }
@@ -255,8 +255,7 @@ std::function<std::optional<std::size_t>()> csv_row_counter(const std::string& c
 
 void mywindow::generate(vn::RunRequest& request) {
     const vn::WipeOnExit wipe_password(request.password);
-    WindowReporter reporter(*this, *dialogs_, progress_delay_ms,
-                            csv_row_counter(request.csv_path));
+    WindowReporter reporter(*this, *dialogs_, progress_delay_ms, csv_row_counter(request.csv_path));
     vn::Outcome outcome = vn::Outcome::stopped;
     try {
         outcome = vn::run_request(request, reporter);
@@ -307,8 +306,9 @@ void mywindow::check_settings() {
             job,
             [&](const vn::Finding& finding) {
                 // The run's own words, after where it is when they do not say so.
-                const QString place =
-                    finding.place.empty() ? QString() : to_qstring(finding.place) + QStringLiteral(": ");
+                const QString place = finding.place.empty()
+                                          ? QString()
+                                          : to_qstring(finding.place) + QStringLiteral(": ");
                 lines << (finding.severity == vn::Severity::problem ? QStringLiteral("Problem: ")
                                                                     : QStringLiteral("Note: ")) +
                              place + to_qstring(finding.text);

@@ -58,13 +58,13 @@ void mywindow::listing_checked() {
 }
 
 void mywindow::set_xml_header() {
-    const QString prompt =
-        QStringLiteral("* Default XML Header is:\n%1\t\t\t\t\n"
-                       "\n"
-                       "* You can delete it to not use it.\n"
-                       "\n"
-                       "* Or you can set a customized one here:")
-            .arg(to_qstring(vn::default_xml_header));
+    const QString prompt = QStringLiteral(
+                               "* Default XML Header is:\n%1\t\t\t\t\n"
+                               "\n"
+                               "* You can delete it to not use it.\n"
+                               "\n"
+                               "* Or you can set a customized one here:")
+                               .arg(to_qstring(vn::default_xml_header));
     QString answer;
     if (dialogs_->get_text(this, QStringLiteral("Set Your Own XML Header"), prompt, xml_header,
                            answer))

@@ -39,10 +39,10 @@ TEST_F(VnxmlTest, CheckListsEveryProblemOfOneCsvInOneRun) {
     EXPECT_EQ(many.status, 1);
     EXPECT_EQ(many.err, "");
     EXPECT_EQ(many.out,
-              "Error: row 3: the MAC is empty; every device needs its MAC address\n"
-              "Error: row 4: MAC \"0A1B2C000001\" writes the same device file "
-              "cfg0a1b2c000001.xml as row 2; the later row would replace the earlier row's "
-              "file\n"
+              "Error: Row 3 in CSV file has no MAC address. Please add a MAC address for it and "
+              "retry.\n"
+              "Error: Rows 2 and 4 in CSV file have the same MAC address \"0A1B2C000001\", so "
+              "both would write cfg0a1b2c000001.xml. Please correct one of them and retry.\n"
               "Error: row 5: The MAC address \"0a1b\\2c000004\" cannot name a device file: it "
               "holds a slash, a backslash or a NUL character.\n"
               "Note: row 6: MAC \"a1b2c000005\" has 11 characters, not 12; a spreadsheet may "
@@ -54,13 +54,13 @@ TEST_F(VnxmlTest, CheckListsEveryProblemOfOneCsvInOneRun) {
         run_vnxml({"check", "--template", t1, "--csv", path("many.csv"), "--quiet"});
     EXPECT_EQ(quiet.status, 1);
     EXPECT_EQ(quiet.out.find("Note:"), std::string::npos);
-    EXPECT_NE(quiet.out.find("Error: row 3: the MAC is empty"), std::string::npos);
+    EXPECT_NE(quiet.out.find("Error: Row 3 in CSV file has no MAC address."), std::string::npos);
 
     write_bytes(dir / "semicolons.csv", "mac;P35\n0a1b2c000001;1\n");
     const Result semicolons =
         run_vnxml({"check", "--template", t1, "--csv", path("semicolons.csv")});
     EXPECT_EQ(semicolons.status, 0);
-    EXPECT_EQ(semicolons.out, "0 problems, 0 notes in 1 row\n");
+    EXPECT_EQ(semicolons.out, "No problems and no notes in 1 row.\n");
 }
 
 TEST_F(VnxmlTest, CheckNamesTheTemplateLineAndTheHeaderThatACommentCannotHold) {
@@ -69,10 +69,10 @@ TEST_F(VnxmlTest, CheckNamesTheTemplateLineAndTheHeaderThatACommentCannotHold) {
         run_vnxml({"check", "--template", path("dashes.txt"), "--header", "a -- b"});
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.out,
-              "Error: template line 2: the comment holds \"--\", which an XML comment cannot "
-              "hold\n"
-              "Error: the XML header holds \"--\", which an XML comment cannot hold\n"
-              "2 problems, 0 notes\n");
+              "Error: Line 2 of the configuration template: the comment holds \"--\", which an "
+              "XML comment cannot hold.\n"
+              "Error: --header holds \"--\", which an XML comment cannot hold\n"
+              "2 problems\n");
 }
 
 TEST_F(VnxmlTest, CheckWithNotesOnlyPassesAndWritesNothing) {
@@ -99,8 +99,7 @@ TEST_F(VnxmlTest, CheckWithNotesOnlyPassesAndWritesNothing) {
     EXPECT_NE(result.out.find("Note: row 14: cfg0a1b2c000002.xml already exists in the output "
                               "folder and will be replaced\n"),
               std::string::npos);
-    EXPECT_NE(result.out.find("0 problems, 14 notes in 13 rows\n"), std::string::npos)
-        << result.out;
+    EXPECT_NE(result.out.find("14 notes in 13 rows\n"), std::string::npos) << result.out;
     EXPECT_EQ(list_folder(dir / "out"), std::vector<std::string>{"cfg0a1b2c000002.xml"});
     EXPECT_EQ(read_bytes(dir / "out" / "cfg0a1b2c000002.xml"), "old");
 }
@@ -115,7 +114,7 @@ struct MistakeCase {
     std::string csv;            // empty: the run takes the MAC list below
     std::string mac_list;
     bool check_problem = false;   // check exits 1 and the run must stop
-    std::string check_says;       // in the check's output
+    std::string check_says;       // in the check's output (with a problem, so is run_says)
     std::string run_says;         // in the run's standard error ("" for a clean run)
     std::size_t files = 0;        // device files on disk afterwards
     bool earlier_copies = false;  // an earlier encrypted run left copies in the folder
@@ -134,7 +133,7 @@ const std::vector<MistakeCase> mistake_cases = [] {
     std::vector<MistakeCase> cases;
     auto add = [&](MistakeCase c) { cases.push_back(std::move(c)); };
     add({"clean Ver 1 rows", false, "", "mac,P35\n000b82100001,1\n000b82100002,2\n", "", false,
-         "0 problems", "", 2});
+         "No problems and no notes in 2 rows.", "", 2});
     add({"rows of only commas at the end, Ver 1", false, "",
          "mac,P35\r\n000b82100001,1\r\n000b82100002,2\r\n,\r\n,\r\n", "", false, "in 2 rows", "",
          2});
@@ -142,27 +141,29 @@ const std::vector<MistakeCase> mistake_cases = [] {
          "mac,alias_a\r\n000b82100001,1\r\n000b82100002,2\r\n,\r\n,\r\n", "", false, "in 2 rows",
          "", 2});
     add({"a trailing comma on every line", false, "",
-         "mac,P35,\n000b82100001,1,\n000b82100002,2,\n", "", false, "0 problems", "", 2});
+         "mac,P35,\n000b82100001,1,\n000b82100002,2,\n", "", false,
+         "No problems and no notes in 2 rows.", "", 2});
     add({"text under a column without a name", false, "",
-         "mac,P35,\n000b82100001,1,\n000b82100002,2,x\n", "", true,
-         "row 3: column 3 has no name but holds \"x\"",
+         "mac,P35,\n000b82100001,1,\n000b82100002,2,x\n", "", true, "",
          "Column 3 of the CSV settings file has no name, but row 3 holds text in it.", 1});
     add({"the same MAC twice in other case, Ver 1", false, "",
-         "mac,P35\n000b82100001,1\n000b82100002,2\n000B82100001,3\n", "", true,
-         "row 4: MAC \"000B82100001\" writes the same device file", duplicate_row_message, 2});
+         "mac,P35\n000b82100001,1\n000b82100002,2\n000B82100001,3\n", "", true, "",
+         duplicate_row_message, 2});
     add({"the same MAC twice in other case, Ver 2", true, "",
-         "mac,alias_a\n000b82100001,1\n000b82100002,2\n000B82100001,3\n", "", true,
-         "row 4: MAC \"000B82100001\" writes the same device file", duplicate_row_message, 2});
-    add({"a row without a MAC, Ver 1", false, "", "mac,P35\n000b82100001,1\n,2\n", "", true,
-         "row 3: the MAC is empty",
+         "mac,alias_a\n000b82100001,1\n000b82100002,2\n000B82100001,3\n", "", true, "",
+         duplicate_row_message, 2});
+    add({"a row without a MAC, Ver 1", false, "", "mac,P35\n000b82100001,1\n,2\n", "", true, "",
          "Row 3 in CSV file has no MAC address. Please add a MAC address for it and retry.", 1});
     add({"a MAC with a slash", false, "", "mac,P35\n000b82100001,1\nab/cd,2\n", "", true,
-         "row 3: The MAC address \"ab/cd\" cannot name a device file",
+         "Error: row 3: The MAC address \"ab/cd\"",
          "The MAC address \"ab/cd\" cannot name a device file", 1});
-    add({"no column mac", true, "", "MAC,alias_a\n000b82100001,1\n", "", true,
-         "no column named exactly \"mac\"", "Row 2 in CSV file has no MAC address.", 0});
+    // The command line words this rule its own way: the window's words are Ver 2's own.
+    add({"no column mac", true, "", "MAC,alias_a\n000b82100001,1\n", "", true, "",
+         "the CSV settings file has no column named exactly \"mac\", so row 2 has no MAC "
+         "address",
+         0});
     add({"an XML template given to Ver 1", false, mistake_template_ver2,
-         "mac,alias_a\n000b82100001,1\n", "", true, "looks like an XML document",
+         "mac,alias_a\n000b82100001,1\n", "", true, "",
          "The configuration template looks like an XML document, not a TXT template", 0});
     add({"the same MAC twice in other case in the MAC list", false, "", "",
          "000b82100001\n000B82100001\n", true, "",
@@ -216,6 +217,10 @@ TEST_F(VnxmlTest, InputMistakesCheckAndRunAgree) {
             const Result check = run_vnxml(args);
             EXPECT_EQ(check.status, c.check_problem ? 1 : 0) << check.out << check.err;
             EXPECT_NE(check.out.find(c.check_says), std::string::npos) << check.out;
+            // A problem in the very words the run says.
+            if (c.check_problem) {
+                EXPECT_NE(check.out.find(c.run_says), std::string::npos) << check.out;
+            }
         }
 
         std::vector<std::string> args = {version, "--output", out};

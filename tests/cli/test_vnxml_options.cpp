@@ -223,7 +223,7 @@ TEST_F(VnxmlTest, ExitStatusAndMessageForEachFailureClass) {
          {"ver1", "--template", t1, "--csv", csv1, "--output", out, "--header", "a -- b"},
          {},
          1,
-         "Error: The XML header holds \"--\", which an XML comment cannot hold.\n",
+         "Error: --header holds \"--\", which an XML comment cannot hold\n",
          ""},
         {"a template comment an XML comment cannot hold",
          {"ver1", "--template", path("dashes.txt"), "--start-mac", "0a1b2c000001", "--output", out},
@@ -373,16 +373,15 @@ TEST_F(VnxmlTest, ExitStatusAndMessageForEachFailureClass) {
          {"ver1", "--template", t1, "--csv", path("nomaccolumn.csv"), "--output", out},
          {},
          1,
-         "Error: the CSV settings file '" + path("nomaccolumn.csv") +
-             "' has no column \"mac\", so row 2 has no MAC address\n",
+         "Error: the CSV settings file has no column named exactly \"mac\", so row 2 has no MAC "
+         "address\n",
          ""},
         {"Ver 2 header that no XML comment can hold",
          {"ver2", "--template", examples + "/template_ver2.xml", "--csv",
           examples + "/settings_ver2.csv", "--output", out, "--header", "a -- b"},
          {},
          1,
-         "Error: the XML header cannot contain \"--\": an XML comment cannot hold two hyphens in "
-         "a row\n",
+         "Error: --header holds \"--\", which an XML comment cannot hold\n",
          ""},
         // unexpected failures
         {"missing template",
@@ -391,10 +390,10 @@ TEST_F(VnxmlTest, ExitStatusAndMessageForEachFailureClass) {
          3,
          "Error: cannot open '" + path("none.txt") + "': No such file or directory\n",
          ""},
-        {"CSV settings file not in UTF-8",
+        {"CSV settings file not in UTF-8: read, but not acceptable",
          {"ver1", "--template", t1, "--csv", path("latin1.csv"), "--output", out},
          {},
-         3,
+         1,
          "Error: the CSV settings file '" + path("latin1.csv") +
              "' is not valid UTF-8 (line 2); save it as \"CSV UTF-8\" (the "
              "plain \"CSV\" of spreadsheet programs on Windows is written in the Windows code "
@@ -438,6 +437,79 @@ TEST_F(VnxmlTest, ExitStatusAndMessageForEachFailureClass) {
         if (c.status != 0) {
             EXPECT_EQ(result.out, "");
         }
+    }
+}
+
+// One exit status for each kind of bad input, whichever command meets it: a file that cannot be
+// read is 3, a file that is read but not acceptable is 1.
+TEST_F(VnxmlTest, EveryCommandGivesOneExitStatusForEachKindOfBadInput) {
+    const std::string t1 = examples + "/template_ver1.txt";
+    const std::string t2 = examples + "/template_ver2.xml";
+    const std::string csv1 = examples + "/settings_ver1.csv";
+    const std::string csv2 = examples + "/settings_ver2.csv";
+    const std::string out = path("out");
+    write_bytes(dir / "latin1.txt", "P35 = caf\xE9\n");
+    write_bytes(dir / "latin1.xml", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<a>caf\xE9</a>\n");
+    write_bytes(dir / "latin1.csv", "mac,P3\n0a1b2c000001,caf\xE9\n");
+    write_bytes(dir / "open.csv", "mac,P3\n0a1b2c000001,\"note\n0a1b2c000002,x\n");
+    write_bytes(dir / "nomac.csv", "MAC,P3\n0a1b2c000001,x\n");
+    write_bytes(dir / "notacopy.xml", "plain text, not an encrypted copy");
+    fs::create_directory(dir / "folder.csv");
+    const std::string missing_txt = path("missing.txt");
+    const std::string missing_xml = path("missing.xml");
+    const std::string missing_csv = path("missing.csv");
+    const std::map<std::string, std::string> good_password = {{"VNXML_PASSWORD", password}};
+
+    const struct {
+        const char* name;
+        std::vector<std::string> args;
+        int status;
+    } cases[] = {
+        // missing or unreadable: the system cannot read what it was given
+        {"ver1, missing template", {"ver1", "-t", missing_txt, "--csv", csv1, "-o", out}, 3},
+        {"ver2, missing template", {"ver2", "-t", missing_xml, "--csv", csv2, "-o", out}, 3},
+        {"check, missing template", {"check", "-t", missing_txt, "--csv", csv1}, 3},
+        {"ver1, missing CSV", {"ver1", "-t", t1, "--csv", missing_csv, "-o", out}, 3},
+        {"ver2, missing CSV", {"ver2", "-t", t2, "--csv", missing_csv, "-o", out}, 3},
+        {"check, missing CSV", {"check", "-t", t1, "--csv", missing_csv}, 3},
+        {"ver1, CSV that is a folder",
+         {"ver1", "-t", t1, "--csv", path("folder.csv"), "-o", out},
+         3},
+        {"check, CSV that is a folder", {"check", "-t", t2, "--csv", path("folder.csv")}, 3},
+        {"decrypt, missing copy", {"decrypt", path("missing.xml")}, 3},
+        // read, but not UTF-8
+        {"ver1, template not UTF-8",
+         {"ver1", "-t", path("latin1.txt"), "--csv", csv1, "-o", out},
+         1},
+        {"ver2, template not UTF-8",
+         {"ver2", "-t", path("latin1.xml"), "--csv", csv2, "-o", out},
+         1},
+        {"check, template not UTF-8", {"check", "-t", path("latin1.txt"), "--csv", csv1}, 1},
+        {"ver1, CSV not UTF-8", {"ver1", "-t", t1, "--csv", path("latin1.csv"), "-o", out}, 1},
+        {"ver2, CSV not UTF-8", {"ver2", "-t", t2, "--csv", path("latin1.csv"), "-o", out}, 1},
+        {"check, CSV not UTF-8", {"check", "-t", t1, "--csv", path("latin1.csv")}, 1},
+        // read, but not acceptable
+        {"ver1, CSV ending inside a quoted field",
+         {"ver1", "-t", t1, "--csv", path("open.csv"), "-o", out},
+         1},
+        {"ver2, CSV ending inside a quoted field",
+         {"ver2", "-t", t2, "--csv", path("open.csv"), "-o", out},
+         1},
+        {"check, CSV ending inside a quoted field",
+         {"check", "-t", t1, "--csv", path("open.csv")},
+         1},
+        {"ver1, no column mac", {"ver1", "-t", t1, "--csv", path("nomac.csv"), "-o", out}, 1},
+        {"ver2, no column mac", {"ver2", "-t", t2, "--csv", path("nomac.csv"), "-o", out}, 1},
+        {"check, no column mac", {"check", "-t", t2, "--csv", path("nomac.csv")}, 1},
+        {"decrypt, a file that is not a copy", {"decrypt", path("notacopy.xml")}, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Result result = run_vnxml(Launch{c.args, good_password, "", {}});
+        EXPECT_EQ(result.status, c.status) << result.out << result.err;
+        // The reason is said, on standard error for a run and on standard output for check.
+        EXPECT_NE((result.err + result.out).find("Error:"), std::string::npos);
+        EXPECT_FALSE(fs::exists(out)) << "a run that stops before any file leaves no folder";
     }
 }
 

@@ -32,9 +32,11 @@ const std::string xml_template =
     "  </config>\n"
     "</vn_provision>\n";
 
-// A finding as "Error: text" or "Note: text", the way the command line shows it.
+// A finding as "Error: text" or "Note: text", after where it is when its words do not say so,
+// the way the front ends list it.
 std::string shown(const Finding& finding) {
-    return (finding.severity == Severity::problem ? "Error: " : "Note: ") + finding.text;
+    return (finding.severity == Severity::problem ? "Error: " : "Note: ") +
+           (finding.place.empty() ? "" : finding.place + ": ") + finding.text;
 }
 
 class CheckTest : public ::testing::Test {
@@ -85,17 +87,18 @@ TEST_F(CheckTest, ListsEveryProblemOfOneCsvWithItsRows) {
               (Lines{
                   "Note: column \"P9001\" is not in the template; it will be appended to every "
                   "device file",
-                  "Error: row 3: the MAC is empty; every device needs its MAC address",
-                  "Error: row 4: MAC \"0A1B2C000001\" writes the same device file "
-                  "cfg0a1b2c000001.xml as row 2; the later row would replace the earlier row's "
-                  "file",
+                  "Error: Row 3 in CSV file has no MAC address. Please add a MAC address for it "
+                  "and retry.",
+                  "Error: Rows 2 and 4 in CSV file have the same MAC address \"0A1B2C000001\", so "
+                  "both would write cfg0a1b2c000001.xml. Please correct one of them and retry.",
                   "Error: row 5: The MAC address \"0a1b/2c000002\" cannot name a device file: it "
                   "holds a slash, a backslash or a NUL character.",
                   "Note: row 6: MAC \"a1b2c000001\" has 11 characters, not 12; a spreadsheet may "
                   "have dropped a leading zero — format the column as text",
-                  "Error: row 7: the value in column \"P9001\" holds the character U+0007, which "
-                  "XML does not allow",
-                  "Error: row 8: the MAC is empty; every device needs its MAC address",
+                  "Error: Row 7 of the CSV settings file: the value in column \"P9001\" holds the "
+                  "character U+0007, which XML does not allow.",
+                  "Error: Row 8 in CSV file has no MAC address. Please add a MAC address for it "
+                  "and retry.",
               }));
     EXPECT_EQ(summary.problems, 5u);
     EXPECT_EQ(summary.notes, 2u);
@@ -112,15 +115,15 @@ TEST_F(CheckTest, HeaderNotesSayHowToFixTheFile) {
         {"a byte-order mark and semicolons: read like the same file saved plainly",
          TemplateKind::ver1,
          "\xEF\xBB\xBFmac;P35\r\n0a1b2c000001;1\r\n0A1B2C000001;2\r\n",
-         {"Error: row 3: MAC \"0A1B2C000001\" writes the same device file cfg0a1b2c000001.xml "
-          "as row 2; the later row would replace the earlier row's file"}},
+         {"Error: Rows 2 and 3 in CSV file have the same MAC address \"0A1B2C000001\", so both "
+          "would write cfg0a1b2c000001.xml. Please correct one of them and retry."}},
         {"column names a Ver 1 device file cannot hold",
          TemplateKind::ver1,
          "mac,P 35,,P36\n0a1b2c000001,1,2,3\n",
-         {"Error: column \"P 35\" is not a valid XML element name, so it cannot become a setting "
-          "of the device files",
-          "Error: row 2: column 3 has no name but holds \"2\"; give the column its name or "
-          "empty it"}},
+         {"Error: The CSV column \"P 35\" is not a valid XML element name, so it cannot become "
+          "a setting of the device files.",
+          "Error: Column 3 of the CSV settings file has no name, but row 2 holds text in it. "
+          "Please give the column its name or empty it."}},
         {"a trailing comma on every line: the nameless empty column is ignored",
          TemplateKind::ver1,
          "mac,P35,\n0a1b2c000001,1,\n,,\n0a1b2c000002,2,\n",
@@ -197,8 +200,10 @@ TEST_F(CheckTest, ValuesXmlCannotHoldAreProblemsAndTheRestOfTheTextIsFine) {
             const Lines expected =
                 c.character.empty()
                     ? Lines{}
-                    : Lines{"Error: row 2: the value in column \"P35\" holds the character " +
-                            c.character + ", which XML does not allow"};
+                    : Lines{
+                          "Error: Row 2 of the CSV settings file: the value in column \"P35\" "
+                          "holds the character " +
+                          c.character + ", which XML does not allow."};
             Lines got = findings(kind, "mac,P35\n0a1b2c000001,\"" + c.value + "\"\n");
             // Ver 2 also notes that the template has no item P35.
             if (kind == TemplateKind::ver2) got.erase(got.begin());
@@ -209,7 +214,8 @@ TEST_F(CheckTest, ValuesXmlCannotHoldAreProblemsAndTheRestOfTheTextIsFine) {
 
 TEST_F(CheckTest, UnreadableCsvIsAProblemAndEndsTheRows) {
     EXPECT_EQ(findings(TemplateKind::ver1, "mac,P35\n,1\n0a1b2c000002,\xFF\n,3\n"),
-              (Lines{"Error: row 2: the MAC is empty; every device needs its MAC address",
+              (Lines{"Error: Row 2 in CSV file has no MAC address. Please add a MAC address for it "
+                     "and retry.",
                      "Error: the CSV settings file " + quoted(dir / "settings.csv") +
                          " is not valid UTF-8 (line 3)" + std::string(msg::save_as_utf8) +
                          "; the rows after it were not checked"}));
@@ -375,9 +381,9 @@ TEST_F(CheckTest, TwoHundredThousandRowsKeepEveryMacInMind) {
     }
     csv += "0A1B2C000000,1\n";  // row 200002 writes the file of row 2
     EXPECT_EQ(findings(TemplateKind::ver1, csv),
-              (Lines{"Error: row 200002: MAC \"0A1B2C000000\" writes the same device file "
-                     "cfg0a1b2c000000.xml as row 2; the later row would replace the earlier "
-                     "row's file"}));
+              (Lines{"Error: Rows 2 and 200002 in CSV file have the same MAC address "
+                     "\"0A1B2C000000\", so both would write cfg0a1b2c000000.xml. Please correct "
+                     "one of them and retry."}));
     EXPECT_EQ(summary.rows, 200001u);
 }
 

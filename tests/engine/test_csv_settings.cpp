@@ -261,8 +261,8 @@ TEST(CsvSettingsReader, LargeFileReadsTheSameAcrossBufferEdges) {
                 ++read;
             }
             ADD_FAILURE() << "the bad last line was not found";
-        } catch (const Failure& failure) {
-            EXPECT_THAT(failure.what(), HasSubstr("(line " + std::to_string(lines + 1) + ")"));
+        } catch (const Refused& refused) {
+            EXPECT_THAT(refused.what(), HasSubstr("(line " + std::to_string(lines + 1) + ")"));
         }
         EXPECT_EQ(read, rows);
     }
@@ -271,9 +271,15 @@ TEST(CsvSettingsReader, LargeFileReadsTheSameAcrossBufferEdges) {
 struct FailureCase {
     const char* name;
     std::string text;
-    std::size_t good_rows;  // rows delivered before the failure
+    std::size_t good_rows;  // rows delivered before the refusal
     std::string message;    // after the quoted file name
 };
+
+// Text that is not UTF-8 and a quote that never closes are inputs the program can read but
+// not accept: a finding of their rule, not a failure of the system.
+Rule rule_of(const FailureCase& c) {
+    return c.message.find("UTF-8") != std::string::npos ? Rule::csv_not_utf8 : Rule::csv_open_quote;
+}
 
 const std::string fix(msg::save_as_utf8);
 
@@ -309,9 +315,10 @@ TEST(CsvSettingsReader, FailsOnBadContentNamingFileAndLine) {
             CsvSettingsReader reader(file);
             for (std::size_t i = 0; i < c.good_rows; ++i) ASSERT_TRUE(reader.next_row());
             reader.next_row();
-            ADD_FAILURE() << "no failure";
-        } catch (const Failure& failure) {
-            EXPECT_EQ(failure.what(), expected);
+            ADD_FAILURE() << "no refusal";
+        } catch (const Refused& refused) {
+            EXPECT_EQ(refused.what(), expected);
+            EXPECT_EQ(refused.finding().rule, rule_of(c));
         }
     }
 }

@@ -81,6 +81,9 @@ protected:
     std::string failure_of(const fs::path& copy, const std::string& pass) {
         try {
             decrypt_copy(copy, pass);
+        } catch (const NotDecryptable& refused) {
+            EXPECT_EQ(refused.finding().rule, Rule::copy_not_decryptable);
+            return refused.what();
         } catch (const Failure& failure) {
             return failure.what();
         }

@@ -500,8 +500,10 @@ const ExportCase export_cases[] = {
     {"Windows code page 1252", "cp1252.csv", false},
 };
 
-// The device files a run writes from one CSV settings file: name and bytes of each.
-std::vector<std::pair<std::string, std::string>> devices_from(bool ver1, const fs::path& csv) {
+// The device files a run writes from one CSV settings file: name and bytes of each; the
+// problem that stopped the run, if one did.
+std::vector<std::pair<std::string, std::string>> devices_from(
+    bool ver1, const fs::path& csv, std::optional<Finding>* stopped_by = nullptr) {
     TempDir out;
     RecordingReporter reporter;
     const std::string examples = VN_EXAMPLES;
@@ -510,7 +512,8 @@ std::vector<std::pair<std::string, std::string>> devices_from(bool ver1, const f
     const Outcome outcome =
         ver1 ? run_ver1_csv({examples + "/template_ver1.txt", csv.string(), output}, reporter)
              : run_ver2({examples + "/template_ver2.xml", csv.string(), output}, reporter);
-    EXPECT_EQ(outcome, Outcome::completed);
+    EXPECT_EQ(outcome, stopped_by ? Outcome::stopped : Outcome::completed);
+    if (stopped_by && !reporter.problems.empty()) *stopped_by = reporter.problems.back();
     std::vector<std::pair<std::string, std::string>> devices;
     for (const std::string& name : list_folder(out.path()))
         devices.emplace_back(name, read_bytes(out / name));
@@ -533,16 +536,15 @@ TEST(SpreadsheetExport, EachGivesTheDeviceFilesOfThePlainExportOrSaysHowToSaveIt
                 EXPECT_EQ(devices_from(ver1, sheets / c.file), plain);
                 continue;
             }
-            try {
-                devices_from(ver1, sheets / c.file);
-                ADD_FAILURE() << "no failure";
-            } catch (const Failure& failure) {
-                EXPECT_EQ(std::string(failure.what()),
-                          "the CSV settings file " + quoted(sheets / c.file) +
-                              " is not valid UTF-8 (line 2); save it as \"CSV UTF-8\" (the "
-                              "plain \"CSV\" of spreadsheet programs on Windows is written in "
-                              "the Windows code page)");
-            }
+            // Read but not acceptable: the run stops with what to do, before any file.
+            std::optional<Finding> problem;
+            EXPECT_TRUE(devices_from(ver1, sheets / c.file, &problem).empty());
+            ASSERT_TRUE(problem);
+            EXPECT_EQ(problem->rule, Rule::csv_not_utf8);
+            EXPECT_EQ(problem->text, "the CSV settings file " + quoted(sheets / c.file) +
+                                         " is not valid UTF-8 (line 2); save it as \"CSV UTF-8\" "
+                                         "(the plain \"CSV\" of spreadsheet programs on Windows "
+                                         "is written in the Windows code page)");
         }
     }
 }

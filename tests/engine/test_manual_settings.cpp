@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/manual_settings.h"
 #include "engine/finding.h"
+#include "engine/manual_settings.h"
 
 namespace vn {
 namespace {

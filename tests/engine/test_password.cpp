@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
-#include "engine/password.h"
 #include "engine/finding.h"
+#include "engine/password.h"
 
 namespace vn {
 namespace {

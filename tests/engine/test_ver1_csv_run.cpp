@@ -5,7 +5,6 @@
 #include <libxml/xmlerror.h>
 #include <unistd.h>
 
-
 #include <string>
 #include <vector>
 
@@ -216,13 +215,16 @@ TEST_F(Ver1CsvRun, NoDataRowsCompletesWithoutFiles) {
 TEST_F(Ver1CsvRun, HeaderWithoutMacColumnStopsAtTheFirstRow) {
     for (const char* header : {"MAC,P1", " mac,P1", "mac ,P1", "P1", ""}) {
         SCOPED_TRACE(header);
-        reporter.events.clear();
+        reporter = test::RecordingReporter();
         EXPECT_EQ(run("P1=a\n", std::string(header) + "\n0a1b2c000001,x\n"), Outcome::stopped);
         EXPECT_THAT(files(), IsEmpty());
-        ASSERT_EQ(reporter.events.size(), 2u);
-        EXPECT_EQ(reporter.events[0], "clear");
-        EXPECT_THAT(reporter.events[1], HasSubstr("no column \"mac\""));
-        EXPECT_THAT(reporter.events[1], HasSubstr("row 2"));
+        // The Ver 2 run's words for the same rule: the first row has no MAC.
+        EXPECT_THAT(reporter.events,
+                    ElementsAre("clear",
+                                "error: Row 2 in CSV file has no MAC address. Please add "
+                                "a MAC address for it and retry."));
+        ASSERT_EQ(reporter.problems.size(), 1u);
+        EXPECT_EQ(reporter.problems[0].rule, Rule::no_mac_column);
     }
 }
 
@@ -268,7 +270,7 @@ TEST_F(Ver1CsvRun, ColumnThatIsNoElementNameStopsBeforeAnyFile) {
         {"mac,1abc", "1abc"},
         {"mac,a<b", "a<b"},
         {"mac,P1,P 2", "P 2"},
-        {"\"P\n1\",mac", "P\n1"},
+        {"\"P\n1\",mac", "PU+000A1"},  // control characters by their code point
         // A colon makes a namespace prefix that the device file declares nowhere.
         {"mac,ns:name", "ns:name"},
         {"mac,:P1", ":P1"},
@@ -331,7 +333,7 @@ TEST_F(Ver1CsvRun, RowWithoutMacOrWithTextUnderANamelessColumnStopsThere) {
 TEST_F(Ver1CsvRun, ColumnNamesDoNotMatterWithoutRows) {
     for (const char* header : {"mac,x y", "mac,ns:name", "mac,1abc,,"}) {
         SCOPED_TRACE(header);
-        reporter.events.clear();
+        reporter = test::RecordingReporter();
         EXPECT_EQ(run("P1=a\n", std::string(header) + "\n"), Outcome::completed);
         EXPECT_THAT(reporter.events, ElementsAre("clear", "clear"));
         EXPECT_THAT(files(), IsEmpty());

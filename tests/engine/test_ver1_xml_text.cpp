@@ -303,17 +303,17 @@ TEST(Ver1XmlTextCheck, ListsEveryTextWithItsLineOrRow) {
     check_inputs(job, [&](const Finding& finding) {
         if (finding.severity == Severity::problem) problems.push_back(finding.text);
     });
-    EXPECT_THAT(
-        problems,
-        testing::ElementsAre(
-            "template line 1: the comment holds \"--\", which an XML comment cannot hold",
-            "template line 4: the value of P3 holds the character U+0001, which XML does not "
-            "allow",
-            "the XML header holds \"--\", which an XML comment cannot hold",
-            "row 3: the value in column \"P3\" holds the character U+0002, which XML does not "
-            "allow",
-            "row 3: the value in column \"comment\" holds \"--\", which an XML comment cannot "
-            "hold"));
+    // In the run's own words, each of which names where it is.
+    EXPECT_THAT(problems, testing::ElementsAre(
+                              "Line 1 of the configuration template: the comment holds "
+                              "\"--\", which an XML comment cannot hold.",
+                              "Line 4 of the configuration template: the value of P3 holds "
+                              "the character U+0001, which XML does not allow.",
+                              "The XML header holds \"--\", which an XML comment cannot hold.",
+                              "Row 3 of the CSV settings file: the value in column \"P3\" "
+                              "holds the character U+0002, which XML does not allow.",
+                              "Row 3 of the CSV settings file: the value in column "
+                              "\"comment\" holds \"--\", which an XML comment cannot hold."));
 }
 
 }  // namespace

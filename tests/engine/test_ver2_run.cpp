@@ -134,7 +134,7 @@ TEST(Ver2Document, HeaderCommentText) {
     for (const std::string& bad : Names{"a--b", "--", std::string("a\x01"), std::string("a\0b", 3),
                                         std::string("\xef\xbf\xbe"), std::string("\xc3")}) {
         SCOPED_TRACE(bad);
-        EXPECT_THROW(header_comment_text(bad), Failure);
+        EXPECT_THROW(header_comment_text(bad), Refused);
     }
 }
 
@@ -342,7 +342,7 @@ TEST_F(Ver2Run, RowChecksStopWithTheirMessage) {
          "mac\n000000000001\n00/01\n",
          mac_file_name_problem("00/01"),
          {"cfg000000000001.xml"}},
-        {"backslash in the MAC", "mac\n..\\x\n", mac_file_name_problem("..\\X"), {}},
+        {"backslash in the MAC", "mac\n..\\x\n", mac_file_name_problem("..\\x"), {}},
         {"NUL in the MAC",
          std::string("mac\nab\nc\0d\n", 11),
          mac_file_name_problem(std::string("c\0d", 3)),
@@ -425,7 +425,10 @@ TEST_F(Ver2Run, HeaderThatNoCommentCanHoldStopsBeforeAnyFile) {
         RecordingReporter recorder;
         EXPECT_EQ(run_ver2(job, recorder), Outcome::stopped);
         ASSERT_EQ(recorder.events.size(), 2u);
-        EXPECT_EQ(recorder.events[1].rfind("error: the XML header ", 0), 0u) << recorder.events[1];
+        EXPECT_EQ(recorder.events[1].rfind("error: The XML header holds ", 0), 0u)
+            << recorder.events[1];
+        ASSERT_EQ(recorder.problems.size(), 1u);
+        EXPECT_EQ(recorder.problems[0].rule, Rule::xml_header);
         EXPECT_TRUE(list_folder(out()).empty());
     }
 }
@@ -435,24 +438,24 @@ TEST_F(Ver2Run, CharacterXmlDoesNotAllowStopsTheRunAndEarlierFilesStay) {
         const char* label;
         std::string csv;
         Names written;
-        std::string error;  // after the file's name; control characters by their code point
+        std::string error;  // control characters in a column's name by their code point
     };
     const Case cases[] = {
         {"control character in a field",
          "mac,a\nab,1\ncd,x\x01y\n",
          {"cfgab.xml"},
-         "row 3 of the CSV settings file #: the value of column 'a' holds the character U+0001, "
-         "which XML does not allow"},
+         "Row 3 of the CSV settings file: the value in column \"a\" holds the character U+0001, "
+         "which XML does not allow."},
         {"control character in a new column's name",
          "mac,b\x1b\nab,1\n",
          {},
-         "row 2 of the CSV settings file #: the column name 'bU+001B' holds the character U+001B, "
-         "which XML does not allow"},
+         "The CSV column \"bU+001B\" holds the character U+001B, which XML does not allow, so it "
+         "cannot name an item of the device files."},
         {"control characters in the name and the value of a new column",
          "mac,c\x7f\nab,\x02\n",
          {},
-         "row 2 of the CSV settings file #: the value of column 'cU+007F' holds the character "
-         "U+0002, which XML does not allow"},
+         "Row 2 of the CSV settings file: the value in column \"cU+007F\" holds the character "
+         "U+0002, which XML does not allow."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
@@ -463,9 +466,7 @@ TEST_F(Ver2Run, CharacterXmlDoesNotAllowStopsTheRunAndEarlierFilesStay) {
         EXPECT_EQ(run_ver2(job, recorder), Outcome::stopped);
         ASSERT_EQ(recorder.events.size(), 2u);
         EXPECT_EQ(recorder.events[0], "clear");
-        std::string error = "error: " + c.error;
-        error.replace(error.find('#'), 1, quoted(path_from_utf8(job.csv_path)));
-        EXPECT_EQ(recorder.events[1], error);
+        EXPECT_EQ(recorder.events[1], "error: " + c.error);
         EXPECT_EQ(list_folder(fresh.path()), c.written);
     }
 }

@@ -69,12 +69,14 @@ TEST_F(CheckSettingsTest, CsvTabListsEveryProblemAndNoteOfBothVersionsAndWritesN
                                          "be appended to every device file\n");
         EXPECT_EQ(report,
                   "2 problems, 2 notes in 4 rows\n\n" + notes +
-                      "Problem: row 3: the MAC is empty; every device needs its MAC address\n"
+                      // The problems in the words a run shows on the status line.
+                      "Problem: Row 3 in CSV file has no MAC address. Please add a MAC address "
+                      "for it and retry.\n"
                       "Note: row 4: cfg0a1b2c000001.xml already exists in the output folder and "
                       "will be replaced\n"
-                      "Problem: row 5: MAC \"001a2b3c4d01\" writes the same device file "
-                      "cfg001a2b3c4d01.xml as row 2; the later row would replace the earlier "
-                      "row's file");
+                      "Problem: Rows 2 and 5 in CSV file have the same MAC address "
+                      "\"001a2b3c4d01\", so both would write cfg001a2b3c4d01.xml. Please correct "
+                      "one of them and retry.");
         EXPECT_EQ(list_folder(work / "out"), std::vector<std::string>{"cfg0a1b2c000001.xml"});
         EXPECT_TRUE(status().isEmpty());
     }
@@ -161,6 +163,6 @@ TEST_F(CheckSettingsTest, TheHeaderOfTheRunIsCheckedToo) {
     prepare(true, "mac,P35\n0a1b2c000001,1\n");
     window->xml_header = QStringLiteral("site -- a");
     const QString report = check();
-    EXPECT_TRUE(report.startsWith("1 problem in 1 row\n\nProblem: the XML header "))
+    EXPECT_TRUE(report.startsWith("1 problem in 1 row\n\nProblem: The XML header holds "))
         << report.toStdString();
 }
