@@ -22,10 +22,10 @@ const char* const password_sources =
     "accepted as an argument: other users of the computer can read those.";
 
 const char* const exit_statuses =
-    "Exit status: 0 done, 1 a bad input (a check failed, a wrong password; the message says\n"
-    "which), 2 usage error (an unknown or misspelt flag or command, flags that do not fit\n"
-    "together), 3 unexpected failure (a file that cannot be read or written). Ctrl-C stops a\n"
-    "run after the device in hand, every file complete, with 130.";
+    "Exit status: 0 done, 1 an input that was read but is not acceptable (a check failed, a\n"
+    "wrong password; the message says which), 2 usage error (an unknown or misspelt flag or\n"
+    "command, flags that do not fit together), 3 the system failed (a file that cannot be read\n"
+    "or written). Ctrl-C stops a run after the device in hand, every file complete, with 130.";
 
 void add_output_flags(CLI::App& command, OutputFlags& flags) {
     command

@@ -242,9 +242,7 @@ private:
                 }
             }
         } catch (const Refused& refused) {
-            Finding finding = refused.finding();
-            finding.text += "; the rows after it were not checked";
-            add(finding);
+            add(refused.finding());  // the rows after it are not read, as in a run
             return;
         } catch (const Failure& failure) {
             problem(Rule::csv_unreadable,

@@ -2,6 +2,7 @@
 # the layers below it, never of one above. Included by this folder's CMakeLists.txt, which builds
 # one library per layer and checks the includes when it configures; run as a script
 # (cmake -DVN_ENGINE_DIR=DIR -P layers.cmake) it checks the files in DIR, for the tests.
+cmake_policy(SET CMP0057 NEW)  # if(... IN_LIST ...), also when run as a script
 set(VN_ENGINE_LAYERS text inputs outputs runs)
 # Text and XML text, the findings' vocabulary, paths and reading files.
 set(VN_LAYER_text

@@ -217,8 +217,9 @@ TEST_F(CheckTest, UnreadableCsvIsAProblemAndEndsTheRows) {
               (Lines{"Error: Row 2 in CSV file has no MAC address. Please add a MAC address for it "
                      "and retry.",
                      "Error: the CSV settings file " + quoted(dir / "settings.csv") +
-                         " is not valid UTF-8 (line 3)" + std::string(msg::save_as_utf8) +
-                         "; the rows after it were not checked"}));
+                         " is not valid UTF-8 (line 3)" + std::string(msg::save_as_utf8)}));
+    // The rows after it are not read: row 4's missing MAC is not listed.
+    EXPECT_EQ(summary.rows, 1u);
 
     CheckJob missing = job(TemplateKind::ver1, "");
     missing.csv_path = (dir / "missing.csv").string();
