@@ -163,6 +163,7 @@ void CsvSettingsReader::choose_separator() {
     State state = State::field_start;
     bool comma = false;
     bool semicolon = false;
+    bool tab = false;
     for (std::size_t i = pos_;; ++i) {
         if (i == end_ && !read_more()) break;
         const char c = buffer_[i];
@@ -175,14 +176,19 @@ void CsvSettingsReader::choose_separator() {
             continue;
         }
         if (c == '\n' || c == '\r') break;
-        if (c == ',' || c == ';') {
-            (c == ',' ? comma : semicolon) = true;
+        if (c == ',' || c == ';' || c == '\t') {
+            (c == ',' ? comma : c == ';' ? semicolon : tab) = true;
             state = State::field_start;
         } else {
             state = State::unquoted;
         }
     }
-    if (semicolon && !comma) separator_ = ';';
+    if (!comma) {
+        if (semicolon)
+            separator_ = ';';
+        else if (tab)
+            separator_ = '\t';
+    }
 }
 
 int CsvSettingsReader::peek() {

@@ -25,8 +25,9 @@ inline constexpr std::string_view save_as_utf8 =
 // inside; a quoted field may span lines; rows end at LF, CR LF or CR. A UTF-8 byte-order
 // mark at the very start is dropped. A header row with no comma outside double quotes and
 // at least one semicolon there (the export of a spreadsheet set to a locale whose list
-// separator is ";") makes ";" the separator of the whole file, with the same quoting; every
-// other file is comma-separated. The first line is the header row even when it is empty.
+// separator is ";") makes ";" the separator of the whole file, with the same quoting; one with
+// neither a comma nor a semicolon there but a tab (a spreadsheet's "Text (Tab delimited)")
+// makes the tab the separator; every other file is comma-separated. The first line is the header row even when it is empty.
 // After it, completely empty lines are skipped and do not count as rows, and so are rows
 // whose every field is empty (a spreadsheet's leftover lines of only separators): they hold
 // no device. Column names are used exactly as they stand. A name that occurs twice takes
@@ -52,7 +53,7 @@ public:
     const std::vector<std::string>& header() const { return header_; }
     // Position of the column named exactly "mac" (its later column when repeated), or npos.
     std::size_t mac_column() const { return mac_column_; }
-    // The separator the header row chose: ',' or ';'.
+    // The separator the header row chose: ',', ';' or a tab.
     char separator() const { return separator_; }
 
     // Reads the next data row; false at the end of the file.

@@ -85,8 +85,14 @@ enum class Rule {
     no_known_column,         // no column the template has
     row_over_lines,          // a quoted field over several lines that holds commas
     emptied_value,           // empty fields that empty a template value
+    emptied_key,             // a manual account key that empties a template value
+    outer_white_space,       // values with white space at their start or end
+    nested_item_column,      // a column naming an item not directly in a config
     csv_value,               // a value a device file cannot hold
     empty_mac,               // a row without a MAC
+    mac_number,              // a MAC a spreadsheet made a number of
+    names_not_macs,          // device files named by texts that are not MACs
+    swallowed_rows,          // a quoted field that runs over rows holding MACs
     mac_file_name,           // a MAC that cannot name a device file
     duplicate_mac,           // a MAC that names an earlier row's device file
     mac_form,                // a MAC that is not 12 hexadecimal digits

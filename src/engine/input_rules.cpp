@@ -1,6 +1,8 @@
 // The rules about a run's inputs that the runs and the check share, each giving its finding.
 #include "engine/input_rules.h"
 
+#include <algorithm>
+
 #include "engine/csv_settings.h"
 #include "engine/mac.h"
 #include "engine/paths.h"
@@ -150,6 +152,16 @@ std::optional<Finding> row_mac_problem(std::size_t row, std::string_view mac) {
         finding.row = row;
         return finding;
     }
+    if (is_spreadsheet_number(mac)) {
+        Finding finding{Rule::mac_number, Severity::problem,
+                        "Row " + std::to_string(row) + " of the CSV settings file: the MAC \"" +
+                            visible(mac, Escapes::nul) +
+                            "\" is a number a spreadsheet rewrote, not 12 hexadecimal digits. "
+                            "Please format the column as text, type the MAC again and retry."};
+        finding.value = std::string(mac);
+        finding.row = row;
+        return finding;
+    }
     if (std::string problem = mac_file_name_problem(mac); !problem.empty()) {
         Finding finding{Rule::mac_file_name, Severity::problem, std::move(problem), row_place(row)};
         finding.value = std::string(mac);
@@ -157,6 +169,106 @@ std::optional<Finding> row_mac_problem(std::size_t row, std::string_view mac) {
         return finding;
     }
     return csv_value_problem(TemplateKind::ver2, row, "mac", mac, false);
+}
+
+namespace {
+
+// The field at `column` of one physical line of CSV text, with the file's quoting (a quote
+// that does not close on this line runs to its end).
+std::string_view field_of_line(std::string_view line, char separator, std::size_t column,
+                               std::string& scratch) {
+    std::size_t pos = 0;
+    for (std::size_t index = 0;; ++index) {
+        scratch.clear();
+        if (pos < line.size() && line[pos] == '"') {
+            ++pos;
+            while (pos < line.size()) {
+                if (line[pos] == '"') {
+                    if (pos + 1 < line.size() && line[pos + 1] == '"') {
+                        scratch += '"';
+                        pos += 2;
+                        continue;
+                    }
+                    ++pos;
+                    break;
+                }
+                scratch += line[pos++];
+            }
+        }
+        const std::size_t end = std::min(line.find(separator, pos), line.size());
+        scratch.append(line.substr(pos, end - pos));
+        if (index == column) return scratch;
+        if (end == line.size()) return {};
+        pos = end + 1;
+    }
+}
+
+std::size_t line_breaks(std::string_view text) {
+    std::size_t count = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\n' || (text[i] == '\r' && (i + 1 == text.size() || text[i + 1] != '\n')))
+            ++count;
+    }
+    return count;
+}
+
+}  // namespace
+
+std::optional<Finding> swallowed_rows_problem(const CsvSettingsReader& csv) {
+    const std::size_t mac_column = csv.mac_column();
+    if (mac_column == CsvSettingsReader::npos || csv.last_line() == csv.first_line())
+        return std::nullopt;
+    std::size_t line = csv.first_line();  // where the field being looked at begins
+    std::string scratch;
+    for (std::size_t column = 0; column < csv.header().size(); ++column) {
+        const std::string_view field = csv.field_at(column);
+        const std::size_t breaks = line_breaks(field);
+        if (breaks == 0) continue;
+        // Every line after a line break would have been a row of its own.
+        std::size_t number = line;
+        for (std::size_t start = field.find_first_of("\r\n"); start != std::string_view::npos;) {
+            start += field.compare(start, 2, "\r\n") == 0 ? 2 : 1;
+            ++number;
+            const std::size_t end = std::min(field.find_first_of("\r\n", start), field.size());
+            const std::string mac = normalise_mac(
+                field_of_line(field.substr(start, end - start), csv.separator(), mac_column, scratch));
+            if (is_valid_mac(mac)) {
+                Finding finding{Rule::swallowed_rows, Severity::problem,
+                                "Row " + std::to_string(csv.row_number()) +
+                                    " of the CSV settings file: the field in column \"" +
+                                    visible(csv.header()[column], Escapes::code_points) +
+                                    "\" begins with a double quote that has no partner, so it "
+                                    "runs on over lines " +
+                                    std::to_string(line + 1) + " to " +
+                                    std::to_string(line + breaks) +
+                                    ", which hold the rows of other devices (the MAC " + mac +
+                                    " on line " + std::to_string(number) +
+                                    "). Please remove the stray quote or close it, and retry."};
+                finding.value = csv.header()[column];
+                finding.row = csv.row_number();
+                finding.line = number;
+                return finding;
+            }
+            start = end == field.size() ? std::string_view::npos : end;
+        }
+        line += breaks;
+    }
+    return std::nullopt;
+}
+
+Finding names_not_macs_warning(const std::vector<NamedRow>& first, std::size_t count) {
+    std::string rows;
+    for (const NamedRow& named : first)
+        rows += (rows.empty() ? "" : ", ") + std::string("row ") + std::to_string(named.row) + " (" +
+                device_file_name(visible(named.mac)) + ")";
+    if (count > first.size()) rows += " and " + std::to_string(count - first.size()) + " more";
+    Finding finding{Rule::names_not_macs, Severity::warning,
+                    std::to_string(count) +
+                        (count == 1 ? " device file is named by a text that is not a MAC: "
+                                    : " device files are named by texts that are not MACs: ") +
+                        rows + "."};
+    finding.row = count;
+    return finding;
 }
 
 Finding duplicate_mac_problem(std::size_t earlier_row, std::size_t row, std::string_view mac) {

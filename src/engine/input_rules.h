@@ -46,6 +46,9 @@ bool is_xml_element_name(std::string_view name);
 
 // --- the CSV settings file's header -------------------------------------------------------------
 
+// How many items of a list a message names before it only counts the rest.
+inline constexpr std::size_t items_named = 10;
+
 // Positions (from 0) of the header's columns that have no name. Such a column, left empty, is
 // what a trailing comma on every line makes: it is ignored. Text under it was meant for some
 // setting that no name says, so a run stops there rather than guess.
@@ -79,9 +82,25 @@ inline bool is_comment_column(TemplateKind kind, std::string_view name) {
     return kind == TemplateKind::ver1 && name == "comment";
 }
 
-// The MAC of a row (normalise_mac) cannot name its device file or stand in it: empty, a
-// character a file name cannot hold, a character XML forbids.
+// The MAC of a row (normalise_mac) cannot name its device file or stand in it: empty, a number
+// a spreadsheet rewrote (is_spreadsheet_number), a character a file name cannot hold, a
+// character XML forbids.
 std::optional<Finding> row_mac_problem(std::size_t row, std::string_view mac);
+
+// A quoted field of the current row that runs over lines, one of which, read as a row of its
+// own, has a MAC (in any written form) in the column "mac": the field's opening quote has no
+// partner and took the rows of other devices as its text. A field over several lines without
+// such a line (a certificate, a note of several lines) is fine.
+std::optional<Finding> swallowed_rows_problem(const CsvSettingsReader& csv);
+
+// A row whose MAC, after its written forms are taken, is not 12 hexadecimal digits: its device
+// file is written, named after the text, and the run says so when it is done.
+struct NamedRow {
+    std::size_t row;
+    std::string mac;
+};
+// The run's warning about the first of such rows (ten are named) and how many there were.
+Finding names_not_macs_warning(const std::vector<NamedRow>& first, std::size_t count);
 
 // The MAC of `row` names the same device file as the MAC of `earlier_row`: the later row
 // would silently replace the earlier row's file.

@@ -135,6 +135,30 @@ std::string mac_file_name_problem(std::string_view mac, bool windows_names) {
     return {};
 }
 
+bool is_spreadsheet_number(std::string_view mac) {
+    std::size_t i = 0;
+    const auto digits = [&] {
+        const std::size_t start = i;
+        while (i < mac.size() && mac[i] >= '0' && mac[i] <= '9') ++i;
+        return i - start;
+    };
+    const std::size_t whole = digits();
+    if (whole == 0) return false;
+    bool plain = true;  // digits only: 12 of them are a MAC
+    if (i < mac.size() && (mac[i] == '.' || mac[i] == ',')) {
+        ++i;
+        if (digits() == 0) return false;
+        plain = false;
+    }
+    if (i < mac.size() && (mac[i] == 'E' || mac[i] == 'e')) {
+        ++i;
+        if (i < mac.size() && (mac[i] == '+' || mac[i] == '-')) ++i;
+        if (digits() == 0) return false;
+        plain = false;
+    }
+    return i == mac.size() && !(plain && whole == 12);
+}
+
 std::string mac_form_note(std::string_view mac) {
     const std::string text = "MAC \"" + visible(mac) + "\"";
     if (std::all_of(mac.begin(), mac.end(), is_hex_digit)) {

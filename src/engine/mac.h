@@ -35,6 +35,10 @@ std::string mac_file_name_problem(std::string_view mac, bool windows_names = win
 // digits is written wrong, with the fix, as the check notes it (dropped leading zeros, a
 // spreadsheet's number form, separators that make no written form).
 std::string mac_form_note(std::string_view mac);
+// A MAC text that a spreadsheet made a number of: decimal digits only, perhaps with a decimal
+// point or comma and an exponent ("3048123447", "1.12233E+11", "1,12233E+11"), and not the 12
+// digits of a MAC. Its leading zeros, or its last digits, are gone: no file can be named right.
+bool is_spreadsheet_number(std::string_view mac);
 // One or more ASCII digits whose value is 1 to 99999 (leading zeros allowed); the value.
 std::optional<unsigned> parse_units(std::string_view text);
 // Non-empty and every character an ASCII digit.

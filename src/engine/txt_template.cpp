@@ -30,16 +30,22 @@ std::size_t PValues::find(std::string_view key) const {
     return found == first_line_.end() ? 0 : found->second;
 }
 
-void append_xml_escaped(std::string& out, std::string_view text) {
+void append_xml_escaped(std::string& out, std::string_view text, bool carriage_returns) {
     // One pass gives the same result as the five substitutions one after the other, "&"
     // first: no replacement holds a character that a later substitution would touch except
     // "&", and that one is handled first in the sequence, so each input character maps to
     // its own escape exactly once. Runs of other characters are copied whole.
-    static constexpr auto special = [] {
+    static constexpr auto five = [] {
         std::array<bool, 256> table{};
         for (const unsigned char c : std::string_view("&<>'\"")) table[c] = true;
         return table;
     }();
+    static constexpr auto six = [] {
+        std::array<bool, 256> table = five;
+        table['\r'] = true;
+        return table;
+    }();
+    const std::array<bool, 256>& special = carriage_returns ? six : five;
     std::size_t start = 0;
     for (;;) {
         std::size_t found = start;
@@ -59,6 +65,9 @@ void append_xml_escaped(std::string& out, std::string_view text) {
             case '\'':
                 out += "&apos;";
                 break;
+            case '\r':
+                out += "&#13;";
+                break;
             default:
                 out += "&quot;";
                 break;
@@ -70,7 +79,7 @@ void append_xml_escaped(std::string& out, std::string_view text) {
 void PValues::set_escaped_text(std::size_t number, std::string_view value) {
     std::string& text = entries_.at(number - 1).text;
     text.clear();
-    append_xml_escaped(text, value);
+    append_xml_escaped(text, value, true);
 }
 
 std::string xml_escape(std::string_view text) {

@@ -37,8 +37,9 @@ public:
     // Puts one setting into the table: the first line entry holding the key gets the text;
     // without one, a new entry holding only the key is appended under the next line number.
     void set_p_value(const std::string& key, std::string_view text);
-    // The text of the entry at a line number: the value XML-escaped (append_xml_escaped), for
-    // a run that puts values straight into the entries it found once.
+    // The text of the entry at a line number: a CSV value XML-escaped (append_xml_escaped, and
+    // a carriage return as "&#13;"), for a run that puts values straight into the entries it
+    // found once.
     void set_escaped_text(std::size_t number, std::string_view value);
 
 private:
@@ -48,7 +49,10 @@ private:
 
 // The XML escaping of every Ver 1 value: & < > ' " in that order, & unconditionally.
 std::string xml_escape(std::string_view text);
-void append_xml_escaped(std::string& out, std::string_view text);
+// The same appended to `out`. With `carriage_returns`, a carriage return also becomes "&#13;":
+// a reader turns a raw one into a line feed, and a CSV value (a quoted field over lines saved
+// with CR LF) keeps it only so.
+void append_xml_escaped(std::string& out, std::string_view text, bool carriage_returns = false);
 
 // The account key pair selector `sign`: which two P names the manual settings fill with the
 // SIP user ID and the SIP authenticate ID. A template selects a pair by its last line that
