@@ -8,6 +8,15 @@
 
 #include "window/mywindow.h"
 
+namespace {
+// The picture shows the whole window, as on a screen with room for it: the offscreen
+// platform's own screen is only 800 x 600.
+class RoomyScreen : public Dialogs {
+public:
+    QRect screen_area(QWidget*) override { return {}; }
+};
+}  // namespace
+
 int main(int argc, char** argv) {
     Q_INIT_RESOURCE(icons);
     if (argc < 2) return 2;
@@ -16,7 +25,7 @@ int main(int argc, char** argv) {
     QFont font(QStringLiteral("DejaVu Sans"));
     font.setPointSizeF(argc > 3 ? QString(argv[3]).toDouble() : 9);
     QApplication::setFont(font);
-    mywindow window;
+    mywindow window(nullptr, std::make_unique<RoomyScreen>());
     if (argc > 2 && QString(argv[2]) == "manual") window.ui.tabWidget->setCurrentIndex(1);
     window.show();
     return window.grab().save(QString::fromLocal8Bit(argv[1])) ? 0 : 1;
