@@ -89,8 +89,6 @@ void mywindow::set_up_access() {
     QWidget::setTabOrder(ui.radioButton_palias, ui.label_version_note);
     QWidget::setTabOrder(ui.label_version_note, ui.label_get_csv);
     ui.textEdit_mac_list->setTabChangesFocus(true);
-    // The focused widget shows its focus from the start, not only after the first Tab.
-    setAttribute(Qt::WA_KeyboardFocusChange);
     if (FocusFrameStyle* style = FocusFrameStyle::create()) {
         style->setParent(this);
         for (QAbstractButton* button : ui.centralwidget->findChildren<QAbstractButton*>())
@@ -154,10 +152,11 @@ void mywindow::switch_tab(int step) {
     for (int i = 1; i < count; ++i) {
         const int index = ((tabs->currentIndex() + step * i) % count + count) % count;
         if (!tabs->isTabEnabled(index)) continue;
+        // Focus on the page that goes away goes to the tabs, where the user is now.
+        const QWidget* focus = QApplication::focusWidget();
+        const bool on_page = focus && tabs->currentWidget()->isAncestorOf(focus);
         tabs->setCurrentIndex(index);
-        // The focus was on the page that went away: it goes to the tabs.
-        QWidget* focus = QApplication::focusWidget();
-        if (!focus || !focus->isVisibleTo(this)) tabs->tabBar()->setFocus(Qt::ShortcutFocusReason);
+        if (on_page) tabs->tabBar()->setFocus(Qt::ShortcutFocusReason);
         return;
     }
 }
@@ -186,6 +185,8 @@ bool mywindow::eventFilter(QObject* watched, QEvent* event) {
 
 void mywindow::showEvent(QShowEvent* event) {
     QMainWindow::showEvent(event);
+    // The focused widget shows its focus from the start, not only after the first Tab.
+    setAttribute(Qt::WA_KeyboardFocusChange);
     if (screen_followed_ || !windowHandle()) return;
     // Now the window has a screen and a frame: fit again, and whenever it moves to another.
     screen_followed_ = true;
