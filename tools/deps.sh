@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build and the tests need, or names the missing ones.
 set -euo pipefail
-packages=(cmake g++ make qtbase5-dev libxml2-dev libssl-dev libgtest-dev libgmock-dev libcli11-dev openssl fonts-dejavu-core "$@")
+packages=(cmake g++ make qtbase5-dev qtbase5-private-dev libxml2-dev libssl-dev libgtest-dev libgmock-dev libcli11-dev openssl fonts-dejavu-core "$@")
 missing=()
 for package in "${packages[@]}"; do
     if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed"; then
