@@ -147,11 +147,13 @@ void make_status_line(QLabel* text, QLabel* icon) {
 void announce_status(QLabel* text) {
     if (text->text().isEmpty()) return;
     // Alert is what the Windows and macOS bridges pass on; the Linux bridge passes on neither
-    // Alert nor a repeated name, but a notification being shown, which Orca speaks.
-    QAccessibleEvent alert(text, QAccessible::Alert);
-    QAccessible::updateAccessibility(&alert);
-    QAccessibleEvent shown(text, QAccessible::ObjectShow);
-    QAccessible::updateAccessibility(&shown);
+    // Alert nor a name that did not change, but a notification being shown, which Orca
+    // speaks. The name is sent again too, for readers that follow the status line's name.
+    for (const QAccessible::Event type :
+         {QAccessible::Alert, QAccessible::NameChanged, QAccessible::ObjectShow}) {
+        QAccessibleEvent event(text, type);
+        QAccessible::updateAccessibility(&event);
+    }
 }
 
 // --- focus frame ------------------------------------------------------------------------

@@ -240,16 +240,18 @@ TEST_F(WindowTest, EveryStatusLineMessageIsAnnounced) {
         c.show();
         // A notification shown, which the Linux bridge passes on and Orca speaks, and an alert
         // for the other platforms' bridges; both name the message.
-        int shown = 0, alerts = 0;
+        int shown = 0, alerts = 0, names = 0;
         for (const auto& event : AccessibleEvents::recorded()) {
             if (event.object != line) continue;
             EXPECT_EQ(event.role, QAccessible::Notification);
             EXPECT_EQ(str(event.name), c.text);
             shown += event.type == QAccessible::ObjectShow;
             alerts += event.type == QAccessible::Alert;
+            names += event.type == QAccessible::NameChanged;
         }
         EXPECT_EQ(shown, 1);
         EXPECT_EQ(alerts, 1);
+        EXPECT_GE(names, 1);
         EXPECT_EQ(str(accessible_text(window->ui.label_status_icon, QAccessible::Name)), c.icon);
     }
     // An empty message changes nothing and says nothing; a cleared line is silent.
@@ -260,6 +262,7 @@ TEST_F(WindowTest, EveryStatusLineMessageIsAnnounced) {
         EXPECT_NE(event.type, QAccessible::ObjectShow);
         EXPECT_NE(event.type, QAccessible::Alert);
     }
+    EXPECT_EQ(accessible_text(line, QAccessible::Name), QString());
     EXPECT_EQ(accessible_text(window->ui.label_status_icon, QAccessible::Name), QString());
 }
 
