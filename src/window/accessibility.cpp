@@ -181,16 +181,35 @@ FocusFrameStyle* FocusFrameStyle::create() {
     return base ? new FocusFrameStyle(base) : nullptr;
 }
 
+namespace {
+// The focus colour: the highlight where it stands out from the window, else the text colour.
+QColor focus_colour(const QPalette& palette) {
+    const QColor highlight = palette.color(QPalette::Highlight);
+    return contrast_ratio(highlight, palette.color(QPalette::Window)) >= 3
+               ? highlight
+               : palette.color(QPalette::WindowText);
+}
+}  // namespace
+
+void FocusFrameStyle::drawControl(ControlElement element, const QStyleOption* option,
+                                  QPainter* painter, const QWidget* widget) const {
+    QProxyStyle::drawControl(element, option, painter, widget);
+    if (element != CE_ShapedFrame || !(option->state & State_HasFocus)) return;
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing, false);
+    painter->setPen(focus_colour(option->palette));
+    painter->setBrush(Qt::NoBrush);
+    painter->drawRect(option->rect.adjusted(0, 0, -1, -1));
+    painter->restore();
+}
+
 void FocusFrameStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* option,
                                     QPainter* painter, const QWidget* widget) const {
     if (element != PE_FrameFocusRect) {
         QProxyStyle::drawPrimitive(element, option, painter, widget);
         return;
     }
-    const QColor background = option->palette.color(QPalette::Window);
-    QColor colour = option->palette.color(QPalette::Highlight);
-    if (contrast_ratio(colour, background) < 3)
-        colour = option->palette.color(QPalette::WindowText);
+    const QColor colour = focus_colour(option->palette);
 
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing, false);

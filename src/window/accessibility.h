@@ -24,8 +24,10 @@ extern const QString none_chosen;
 
 // The application's style with a focus frame of at least 3:1 contrast against the window: a
 // solid line in the highlight colour (or the text colour where the highlight is too faint),
-// around the text of a check box or radio button, and around the indicator of one without text.
-// Everything else is drawn by the application's style exactly as before.
+// around the text of a check box or radio button, around the indicator of one without text,
+// and on the edge of a focused frame (a path label, the notes, the MAC list), which the
+// application's style does not mark. Everything else is drawn by the application's style
+// exactly as before.
 class FocusFrameStyle : public QProxyStyle {
 public:
     // nullptr when the application's style cannot be made again by name; the widgets then
@@ -34,6 +36,8 @@ public:
 
     void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
                        const QWidget* widget = nullptr) const override;
+    void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
+                     const QWidget* widget = nullptr) const override;
 
 private:
     using QProxyStyle::QProxyStyle;

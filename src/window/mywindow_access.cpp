@@ -94,7 +94,10 @@ void mywindow::set_up_access() {
         for (QAbstractButton* button : ui.centralwidget->findChildren<QAbstractButton*>())
             if (qobject_cast<QCheckBox*>(button) || qobject_cast<QRadioButton*>(button))
                 button->setStyle(style);
-        ui.tabWidget->tabBar()->setStyle(style);
+        for (QWidget* frame : std::initializer_list<QWidget*>{
+                 ui.label_get_config, ui.label_get_output_path, ui.label_get_csv,
+                 ui.label_version_note, ui.textEdit_mac_list, ui.tabWidget->tabBar()})
+            frame->setStyle(style);
     }
     // Keeps a focused control in view while the grown form scrolls.
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {

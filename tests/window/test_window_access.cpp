@@ -435,15 +435,12 @@ TEST_F(ActiveWindowTest, TheFirstFocusIsDrawn) {
 // control takes focus has at least 3:1 contrast against the window behind it.
 TEST_F(ActiveWindowTest, FocusFramesHaveThreeToOneContrast) {
     const QColor background = window->palette().color(QPalette::Window);
-    window->ui.tabWidget->setCurrentIndex(1);
-    for (QWidget* control : std::initializer_list<QWidget*>{
-             window->ui.checkBox_to_encrypt, window->ui.radioButton_ver2,
-             window->ui.radioButton_sequential_mac, window->ui.radioButton_listing_mac,
-             window->ui.checkBox_increase_mac_by_2}) {
+    const auto check = [&](QWidget* control) {
         SCOPED_TRACE(str(control->objectName()));
         window->ui.pushButton_run->setFocus(Qt::TabFocusReason);
         const QImage unfocused = control->grab().toImage();
         control->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(control->hasFocus());
         const QImage focused = control->grab().toImage();
         ASSERT_EQ(unfocused.size(), focused.size());
         int changed = 0;
@@ -457,7 +454,16 @@ TEST_F(ActiveWindowTest, FocusFramesHaveThreeToOneContrast) {
         }
         EXPECT_GE(changed, 20);  // a frame, not a speck
         EXPECT_GE(best, 3.0);
-    }
+    };
+    window->ui.tabWidget->setCurrentIndex(1);
+    for (QWidget* control : std::initializer_list<QWidget*>{
+             window->ui.checkBox_to_encrypt, window->ui.radioButton_ver2,
+             window->ui.radioButton_sequential_mac, window->ui.radioButton_listing_mac,
+             window->ui.checkBox_increase_mac_by_2, window->ui.label_get_config,
+             window->ui.label_get_output_path})
+        check(control);
+    window->ui.radioButton_listing_mac->click();  // the MAC list takes focus once enabled
+    check(window->ui.textEdit_mac_list);
 }
 
 TEST(AboutBox, TextIsReadAndLinksAreReachedByKeyboard) {
