@@ -11,8 +11,7 @@
 #include "window/mywindow.h"
 
 namespace {
-// The screen the window is fitted to; an empty area has room for the whole window (the
-// offscreen platform's own screen is only 800 x 600).
+// The screen the window is fitted to; an empty area has room for the whole window.
 class Screen : public Dialogs {
 public:
     explicit Screen(QSize area) : area_(area) {}

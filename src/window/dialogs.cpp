@@ -6,6 +6,7 @@
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QGuiApplication>
 #include <QInputDialog>
 #include <QLabel>
 #include <QMessageBox>
@@ -160,6 +161,9 @@ bool Dialogs::open_url(const QUrl& url) {
 }
 
 QRect Dialogs::screen_area(QWidget* window) {
+    // The offscreen platform (pictures, tests) has a fixed 800 x 600 screen that nobody sees:
+    // no limit there.
+    if (QGuiApplication::platformName() == QLatin1String("offscreen")) return {};
     QScreen* screen = window->screen();
     return screen ? screen->availableGeometry() : QRect();
 }

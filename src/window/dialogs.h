@@ -52,7 +52,8 @@ public:
     // Shows a folder in the desktop's file manager; false when no file manager could be
     // started. The folder is handed over as one argument, never through a shell.
     virtual bool open_folder(const QString& folder);
-    // The part of the window's screen a window may take (without panels and docks).
+    // The part of the window's screen a window may take (without panels and docks); empty
+    // for no limit.
     virtual QRect screen_area(QWidget* window);
 };
 

@@ -322,6 +322,17 @@ TEST(FormOnScreen, AFormThatFitsIsLeftAsItIs) {
     }
 }
 
+// The offscreen platform's screen (800 x 600) is seen by nobody: the window's own seam sets no
+// limit there, so pictures and tests get the whole grown form.
+TEST(FormOnScreen, TheOffscreenPlatformSetsNoLimit) {
+    ASSERT_EQ(str(QGuiApplication::platformName()), "offscreen");
+    const ApplicationFont font(dejavu_sans(13));
+    mywindow window;  // the real dialogs
+    EXPECT_GT(window.form_scale, 1.0);
+    EXPECT_EQ(window.form_scroll_area(), nullptr);
+    EXPECT_EQ(window.size(), grown_size(window.form_scale));
+}
+
 // On a larger screen (the window moved, or the screen changed) the scrolling form becomes the
 // plain form again, and back.
 TEST(FormOnScreen, TheWindowFollowsItsScreen) {
