@@ -99,11 +99,6 @@ void mywindow::set_up_access() {
                  ui.label_version_note, ui.textEdit_mac_list, ui.tabWidget->tabBar()})
             frame->setStyle(style);
     }
-    // Keeps a focused control in view while the grown form scrolls.
-    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
-        if (scroll_area_ && now && scroll_area_->widget()->isAncestorOf(now))
-            scroll_area_->ensureWidgetVisible(now);
-    });
 
     // Return and Enter press the focused button, as Space does.
     for (QPushButton* button : ui.centralwidget->findChildren<QPushButton*>())
@@ -231,6 +226,13 @@ void mywindow::fit_screen(const QRect& available) {
         central->setFixedSize(form);
         scroll_area_->setWidget(central);
         setCentralWidget(scroll_area_);
+        // Keeps a focused control in view, however the focus came there. The area alone is
+        // used: focus also changes while the window is being destroyed.
+        QScrollArea* area = scroll_area_;
+        connect(qApp, &QApplication::focusChanged, area, [area](QWidget*, QWidget* now) {
+            if (now && area->widget() && area->widget()->isAncestorOf(now))
+                area->ensureWidgetVisible(now);
+        });
     }
     const int bar = style()->pixelMetric(QStyle::PM_ScrollBarExtent);
     const bool vertical = form.height() + bars > room.height();
