@@ -6,12 +6,15 @@
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QGuiApplication>
 #include <QInputDialog>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QProgressDialog>
+#include <QScreen>
+#include <QTextDocument>
 #include <QVBoxLayout>
 #include <limits>
 
@@ -78,17 +81,27 @@ bool Dialogs::get_text(QWidget* parent, const QString& title, const QString& pro
     return ok;
 }
 
-void Dialogs::about(QWidget* parent, const QIcon& window_icon, const QString& title,
-                    const QString& rich_text) {
-    QMessageBox box(parent);
+void set_up_about_box(QMessageBox& box, const QIcon& window_icon, const QString& title,
+                      const QString& rich_text) {
     box.setWindowIcon(window_icon);
     box.setWindowTitle(title);
     box.setIcon(QMessageBox::NoIcon);
     box.setTextFormat(Qt::RichText);
     box.setText(rich_text);
     box.setStandardButtons(QMessageBox::Close);
+    // Tab reaches the text and its links; the text can be read and selected by keyboard.
+    box.setTextInteractionFlags(Qt::TextBrowserInteraction | Qt::TextSelectableByKeyboard);
     if (auto* label = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_label")))
         label->setOpenExternalLinks(true);
+    QTextDocument text;
+    text.setHtml(rich_text);
+    box.setAccessibleDescription(text.toPlainText().simplified());
+}
+
+void Dialogs::about(QWidget* parent, const QIcon& window_icon, const QString& title,
+                    const QString& rich_text) {
+    QMessageBox box(parent);
+    set_up_about_box(box, window_icon, title, rich_text);
     box.exec();
 }
 
@@ -145,6 +158,14 @@ void Dialogs::text_report(QWidget* parent, const QString& title, const QString& 
 
 bool Dialogs::open_url(const QUrl& url) {
     return QDesktopServices::openUrl(url);
+}
+
+QRect Dialogs::screen_area(QWidget* window) {
+    // The offscreen platform (pictures, tests) has a fixed 800 x 600 screen that nobody sees:
+    // no limit there.
+    if (QGuiApplication::platformName() == QLatin1String("offscreen")) return {};
+    QScreen* screen = window->screen();
+    return screen ? screen->availableGeometry() : QRect();
 }
 
 bool Dialogs::open_folder(const QString& folder) {

@@ -2,11 +2,13 @@
 #pragma once
 
 #include <QIcon>
+#include <QRect>
 #include <QString>
 #include <QUrl>
 #include <cstddef>
 #include <memory>
 
+class QMessageBox;
 class QWidget;
 
 // A modal progress dialog with a Cancel button, open while it exists.
@@ -50,4 +52,12 @@ public:
     // Shows a folder in the desktop's file manager; false when no file manager could be
     // started. The folder is handed over as one argument, never through a shell.
     virtual bool open_folder(const QString& folder);
+    // The part of the window's screen a window may take (without panels and docks); empty
+    // for no limit.
+    virtual QRect screen_area(QWidget* window);
 };
+
+// The About box as Dialogs::about shows it: its text label takes keyboard focus, Tab reaches
+// its links, and the box's accessible description is the text, so a screen reader reads it.
+void set_up_about_box(QMessageBox& box, const QIcon& window_icon, const QString& title,
+                      const QString& rich_text);

@@ -10,6 +10,7 @@
 #include "engine/check.h"
 #include "engine/jobs.h"
 #include "engine/password.h"
+#include "window/accessibility.h"
 #include "window/form_scale.h"
 
 namespace {
@@ -55,6 +56,9 @@ mywindow::mywindow(QWidget* /*parent*/, std::unique_ptr<Dialogs> dialogs)
 
     ui.label_status_icon->setText(QString());
     set_start_fields();
+
+    set_up_access();
+    fit_screen(dialogs_->screen_area(this));
 }
 
 mywindow::~mywindow() = default;
@@ -76,22 +80,26 @@ QString icon_html(const char* file) {
 }
 }  // namespace
 
+void mywindow::show_msg(const char* icon, const QString& text) {
+    ui.label_status_icon->setText(icon_html(icon));
+    ui.label_status_info->setText(text);
+    // Also a repeated message: the user acted again and hears the answer again.
+    announce_status(ui.label_status_info);
+}
+
 void mywindow::error_msg(const QString& message) {
     if (message.isEmpty()) return;
-    ui.label_status_icon->setText(icon_html("error.ico"));
-    ui.label_status_info->setText(QStringLiteral("Error: ") + message);
+    show_msg("error.ico", QStringLiteral("Error: ") + message);
 }
 
 void mywindow::warning_msg(const QString& message) {
     if (message.isEmpty()) return;
-    ui.label_status_icon->setText(icon_html("warning.ico"));
-    ui.label_status_info->setText(QStringLiteral("Warning: ") + message);
+    show_msg("warning.ico", QStringLiteral("Warning: ") + message);
 }
 
 void mywindow::info_msg(const QString& message) {
     if (message.isEmpty()) return;
-    ui.label_status_icon->setText(icon_html("info.ico"));
-    ui.label_status_info->setText(QStringLiteral("Info: ") + message);
+    show_msg("info.ico", QStringLiteral("Info: ") + message);
 }
 
 void mywindow::clear_msg() {

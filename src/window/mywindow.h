@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QMainWindow>
+#include <QRect>
 #include <QSize>
 #include <QString>
 #include <exception>
@@ -18,6 +19,7 @@ namespace vn {
 struct ManualSettings;
 struct RunRequest;
 }  // namespace vn
+class QScrollArea;
 
 // UTF-8 text from the engine as the window shows it.
 QString to_qstring(std::string_view text);
@@ -58,6 +60,13 @@ public:
     // How long a run writes before its progress dialog appears.
     int progress_delay_ms = 500;
 
+    // Fits the window to the part of the screen it may take. A form that has not grown keeps
+    // its drawn size on any screen, and so does a grown one that fits; a grown form that does
+    // not fit scrolls inside a window no larger than the area. An empty area sets no limit.
+    void fit_screen(const QRect& available);
+    // The scroll area around the form while it scrolls, otherwise nullptr.
+    QScrollArea* form_scroll_area() const { return scroll_area_; }
+
 public slots:
     void run();
     void browse_config();
@@ -78,7 +87,20 @@ public slots:
     // nothing and shows every problem and note in one report.
     void check_settings();
 
+protected:
+    // Letters pick the actions of an open menu (the menu texts carry no mnemonic marks).
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
 private:
+    // Names, buddies, focus, keys and the status line's announcements
+    // (window/mywindow_access.cpp).
+    void set_up_access();
+    // The next (+1) or previous (-1) enabled tab of the tab widget.
+    void switch_tab(int step);
+    // Shows one status-line message and announces it.
+    void show_msg(const char* icon, const QString& text);
+
     // What the window holds, as the request of a run or a check: the general settings, then
     // the template kind's own (Ver 1: the CSV settings file or the manual settings, by the tab;
     // Ver 2: the CSV settings file). The password is read only with "Encrypt XML" checked.
@@ -100,4 +122,6 @@ private:
     void completion_report();
 
     std::unique_ptr<Dialogs> dialogs_;
+    QScrollArea* scroll_area_ = nullptr;
+    bool screen_followed_ = false;
 };

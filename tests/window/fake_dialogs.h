@@ -76,6 +76,7 @@ public:
         opened_folders.push_back(folder);
         return opener_starts;
     }
+    QRect screen_area(QWidget*) override { return screen; }
 
     std::deque<QString> paths;         // answers of the file and folder dialogs; "" cancels
     std::deque<QString> text_answers;  // answers of get_text; a null QString cancels
@@ -86,6 +87,9 @@ public:
     bool browser_starts = true;
     std::vector<std::size_t> progress_values;
     std::size_t cancel_at = 0;  // 0: never
+    // The screen's area for windows; empty: a screen with room for any window, so the tests of
+    // the form see it whole unless they choose a screen.
+    QRect screen;
 
 private:
     QString next_path() {

@@ -11,6 +11,8 @@
 #include <QPixmap>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QTabBar>
@@ -236,6 +238,117 @@ TEST(FormFitAtDrawnFont, AFontTheFormFitsKeepsEveryGeometryAsDrawn) {
         EXPECT_EQ(widget->geometry(), drawn.at(widget->objectName()));
         EXPECT_EQ(cut(widget), "");
     }
+}
+
+// A window with its own screen: the area of the screen that windows may take.
+std::unique_ptr<mywindow> window_on_screen(const QRect& area) {
+    auto dialogs = std::make_unique<FakeDialogs>();
+    dialogs->screen = area;
+    auto window = std::make_unique<mywindow>(nullptr, std::move(dialogs));
+    window->show();
+    return window;
+}
+
+QSize grown_size(double factor) {
+    return {static_cast<int>(std::lround(551 * factor)),
+            static_cast<int>(std::lround(704 * factor))};
+}
+
+// 1920 x 1080 less a desktop panel of 40 pixels.
+const QRect full_hd(0, 0, 1920, 1040);
+
+// An 18 pt font grows the form beyond a full HD screen: the window takes the screen's area and
+// the form scrolls inside it, so that every control can be brought into view.
+TEST(FormOnScreen, AGrownFormTallerThanTheScreenScrolls) {
+    const ApplicationFont font(dejavu_sans(18));
+    const std::unique_ptr<mywindow> window = window_on_screen(full_hd);
+    const QSize grown = grown_size(window->form_scale);
+    ASSERT_GT(grown.height(), full_hd.height()) << "the form must outgrow the screen here";
+
+    EXPECT_LE(window->width(), full_hd.width());
+    EXPECT_LE(window->height(), full_hd.height());
+    EXPECT_EQ(window->minimumSize(), window->maximumSize());  // still fixed
+    QScrollArea* area = window->form_scroll_area();
+    ASSERT_NE(area, nullptr);
+    EXPECT_EQ(window->centralWidget(), area);
+    EXPECT_EQ(area->widget(), window->ui.centralwidget);
+    // the form keeps its grown size, and no width is lost to scrolling sideways
+    EXPECT_EQ(window->ui.centralwidget->width(), grown.width());
+    EXPECT_FALSE(area->horizontalScrollBar()->isVisible());
+    EXPECT_TRUE(area->verticalScrollBar()->isVisible());
+
+    const QRect viewport = area->viewport()->rect();
+    for (QWidget* widget : placed_widgets(window->ui)) {
+        SCOPED_TRACE(str(widget->objectName()));
+        area->ensureWidgetVisible(widget, 0, 0);
+        const QRect shown(widget->mapTo(area->viewport(), QPoint(0, 0)), widget->size());
+        EXPECT_TRUE(viewport.contains(shown))
+            << "at " << shown.y() << "+" << shown.height() << " in " << viewport.height();
+    }
+    // Moving the keyboard focus scrolls the focused control into view.
+    area->verticalScrollBar()->setValue(0);
+    window->activateWindow();
+    QApplication::setActiveWindow(window.get());
+    window->ui.pushButton_run->setFocus(Qt::TabFocusReason);
+    QApplication::processEvents();
+    const QRect run(window->ui.pushButton_run->mapTo(area->viewport(), QPoint(0, 0)),
+                    window->ui.pushButton_run->size());
+    EXPECT_TRUE(viewport.contains(run));
+}
+
+TEST(FormOnScreen, AFormThatFitsIsLeftAsItIs) {
+    const struct {
+        double points;
+        QRect screen;
+    } cases[] = {
+        {11, full_hd},                  // grown, and fits
+        {8, QRect(0, 0, 800, 600)},     // as drawn, on a screen smaller than the form
+        {8, QRect(0, 0, 640, 480)},     //
+        {8, full_hd},                   //
+        {18, QRect(0, 0, 3840, 2160)},  // grown much, on a large screen
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.points) + " pt on " + std::to_string(c.screen.width()) + "x" +
+                     std::to_string(c.screen.height()));
+        const ApplicationFont font(dejavu_sans(c.points));
+        const std::unique_ptr<mywindow> window = window_on_screen(c.screen);
+        EXPECT_EQ(window->form_scroll_area(), nullptr);
+        EXPECT_EQ(window->centralWidget(), window->ui.centralwidget);
+        EXPECT_EQ(window->size(), grown_size(window->form_scale));
+        if (c.points == 8) {
+            EXPECT_EQ(window->size(), QSize(551, 704));
+            EXPECT_EQ(window->ui.pushButton_run->geometry(), QRect(140, 590, 221, 31));
+        }
+    }
+}
+
+// The offscreen platform's screen (800 x 600) is seen by nobody: the window's own seam sets no
+// limit there, so pictures and tests get the whole grown form.
+TEST(FormOnScreen, TheOffscreenPlatformSetsNoLimit) {
+    ASSERT_EQ(str(QGuiApplication::platformName()), "offscreen");
+    const ApplicationFont font(dejavu_sans(13));
+    mywindow window;  // the real dialogs
+    EXPECT_GT(window.form_scale, 1.0);
+    EXPECT_EQ(window.form_scroll_area(), nullptr);
+    EXPECT_EQ(window.size(), grown_size(window.form_scale));
+}
+
+// On a larger screen (the window moved, or the screen changed) the scrolling form becomes the
+// plain form again, and back.
+TEST(FormOnScreen, TheWindowFollowsItsScreen) {
+    const ApplicationFont font(dejavu_sans(18));
+    const std::unique_ptr<mywindow> window = window_on_screen(full_hd);
+    ASSERT_NE(window->form_scroll_area(), nullptr);
+    window->fit_screen(QRect(0, 0, 3840, 2160));
+    EXPECT_EQ(window->form_scroll_area(), nullptr);
+    EXPECT_EQ(window->centralWidget(), window->ui.centralwidget);
+    EXPECT_EQ(window->size(), grown_size(window->form_scale));
+    QApplication::processEvents();
+    EXPECT_EQ(window->ui.centralwidget->geometry().bottom() + 1,
+              window->ui.statusbar->geometry().top());
+    window->fit_screen(full_hd);
+    ASSERT_NE(window->form_scroll_area(), nullptr);
+    EXPECT_LE(window->height(), full_hd.height());
 }
 
 // CTest runs this program a second time with QT_SCALE_FACTOR=2: every test above then also
