@@ -69,10 +69,13 @@ bool holds_value(const xmlNode* item) {
     return false;
 }
 
-// Empty fields of one column whose template value they would empty.
+// Rows of one column with something to say about: how many, and the first few to name them.
 struct EmptiedValues {
     std::size_t rows = 0;
-    std::vector<std::size_t> first_rows;  // the first few, to name them
+    std::vector<std::size_t> first_rows;
+    void add(std::size_t row) {
+        if (rows++ < 3) first_rows.push_back(row);
+    }
 };
 
 class Checker {
@@ -117,7 +120,8 @@ private:
             problem(Rule::template_unreadable, failure.what());
             return;
         }
-        TxtTemplate read = read_txt_template(bytes, AccountPair::none);
+        TxtTemplate read = read_txt_template(bytes, job_.sign);
+        account_pair_ = read.sign;
         if (read.problem) add(*read.problem);
         for (const SettingLookAlike& line : setting_look_alikes(bytes))
             note(Rule::template_look_alike,
@@ -135,13 +139,14 @@ private:
         XmlTemplateCheck check = validate_xml_template(job_.template_path);
         if (const std::optional<Finding> problem = xml_template_problem(check)) add(*problem);
         if (!check.doc) return;
-        const XmlDocPtr doc = std::move(check.doc);
+        template_doc_ = std::move(check.doc);
+        const xmlDoc* doc = template_doc_.get();
         const std::vector<Finding> structure = structure_problems(*doc);
         for (const Finding& problem : structure) add(problem);
         if (!check.valid || !structure.empty()) return;
 
         template_names_.emplace();
-        for (xmlNode* node = xmlDocGetRootElement(doc.get()); node; node = next_element(node)) {
+        for (xmlNode* node = xmlDocGetRootElement(doc); node; node = next_element(node)) {
             const std::string at = line_prefix(xmlGetLineNo(node));
             if (is_element_named(node->parent, "config") && !is_element_named(node, "item") &&
                 !is_element_named(node, "mac") && !is_element_named(node, "config"))
@@ -213,6 +218,7 @@ private:
         const std::size_t mac_column = csv->mac_column();
         const bool has_mac = mac_column != CsvSettingsReader::npos;
         const std::vector<std::size_t> columns = check_header(header);
+        spaced_.assign(columns.size(), EmptiedValues{});
         const std::vector<std::size_t> nameless = nameless_columns(header);
 
         try {
@@ -220,21 +226,26 @@ private:
                 const std::size_t row = csv->row_number();
                 ++summary_.rows;
                 if (summary_.rows == 1 && !has_mac) add(no_mac_column_problem(row));
-                if (csv->last_line() > csv->first_line()) note_swallowed_rows(*csv, header.size());
-                for (std::size_t i = 0; i < emptied_.size(); ++i) {
-                    if (!csv->field(emptying_columns_[i]).empty()) continue;
-                    EmptiedValues& emptied = emptied_[i];
-                    ++emptied.rows;
-                    if (emptied.first_rows.size() < 3) emptied.first_rows.push_back(row);
+                if (csv->last_line() > csv->first_line()) {
+                    if (auto problem = swallowed_rows_problem(*csv))
+                        add(*problem);
+                    else
+                        note_swallowed_rows(*csv, header.size());
                 }
+                for (std::size_t i = 0; i < emptied_.size(); ++i)
+                    if (csv->field(emptying_columns_[i]).empty()) emptied_[i].add(row);
                 for (const std::size_t column : nameless)
                     if (auto problem = nameless_column_problem(*csv, column)) add(*problem);
-                for (const std::size_t column : columns)
-                    if (header[column] != "mac")
-                        if (auto problem = csv_value_problem(
-                                job_.kind, row, header[column], csv->field(column),
-                                is_comment_column(job_.kind, header[column])))
-                            add(*problem);
+                for (std::size_t i = 0; i < columns.size(); ++i) {
+                    const std::size_t column = columns[i];
+                    if (header[column] == "mac") continue;
+                    const std::string_view field = csv->field(column);
+                    if (auto problem =
+                            csv_value_problem(job_.kind, row, header[column], field,
+                                              is_comment_column(job_.kind, header[column])))
+                        add(*problem);
+                    if (has_outer_white_space(field)) spaced_[i].add(row);
+                }
                 if (has_mac) check_mac(row, csv->field(mac_column));
                 if (row_read_ && !row_read_(summary_.rows)) {
                     summary_.cancelled = true;
@@ -265,6 +276,10 @@ private:
                      (emptied.rows == 1 ? "its device file" : "their device files") +
                      "; fill in the value if the template's should stay");
         }
+        for (std::size_t i = 0; i < columns.size(); ++i)
+            if (spaced_[i].rows > 0)
+                add(outer_white_space_note(header[columns[i]], spaced_[i].rows,
+                                           spaced_[i].first_rows));
         if (summary_.rows == 0)
             note(Rule::no_rows,
                  "the CSV settings file has no data rows, so no device file would be written");
@@ -303,6 +318,20 @@ private:
             Checker& checker_;
         } listener(*this);
         check_manual_settings(settings, listener);
+        // A manual run sets both account keys on every device, empty without a counter.
+        if (!template_names_) return;
+        const AccountKeys keys = account_keys(account_pair_);
+        const struct {
+            const std::string& key;
+            const std::string& start;
+            const char* field;
+        } accounts[] = {{keys.user_id, settings.starting_sip_id, "Starting SIP User ID"},
+                        {keys.auth_id, settings.starting_auth_id, "Starting SIP Authenticate ID"}};
+        for (const auto& account : accounts) {
+            const auto value = template_names_->find(account.key);
+            if (account.start.empty() && value != template_names_->end() && value->second)
+                add(emptied_key_note(account.key, account.field));
+        }
     }
 
     // Findings of the header row; returns the columns whose values are checked (each name
@@ -345,13 +374,10 @@ private:
                 }
                 continue;
             }
-            if (const auto nested = nested_items_.find(name); nested != nested_items_.end()) {
-                note(Rule::column_not_in_template,
-                     "column " + quoted_text(name) + " names the item on line " +
-                         std::to_string(nested->second) +
-                         ", which is not directly in a config: the run leaves that item as it "
-                         "is and appends another item " +
-                         quoted_text(name) + " to the first config");
+            // A column naming an item below a config's child aims at the template too; the
+            // note about such columns follows the header's notes.
+            if (nested_items_.count(name)) {
+                ++known_columns;
                 continue;
             }
             if (const auto alike = folded_names.find(folded(name)); alike != folded_names.end()) {
@@ -366,6 +392,10 @@ private:
                  "column " + quoted_text(name) +
                      " is not in the template; it will be appended to every device file");
         }
+        if (template_doc_)
+            if (std::optional<Finding> nested =
+                    nested_item_columns(*template_doc_, header, Severity::note))
+                add(*nested);
         // One unknown column has its own note; several and none known suggest another file.
         if (named_columns > 1 && known_columns == 0)
             note(Rule::no_known_column,
@@ -402,9 +432,15 @@ private:
     TemplateNames template_names_;
     // Items not directly in a config, by name, with their line: a column never reaches them.
     std::unordered_map<std::string, long> nested_items_;
+    // The XML template as read, while its columns are checked.
+    XmlDocPtr template_doc_;
+    // The account pair the TXT template leaves selected.
+    AccountPair account_pair_ = AccountPair::none;
     // Columns whose empty field empties a template value, and what their rows did.
     std::vector<std::size_t> emptying_columns_;
     std::vector<EmptiedValues> emptied_;
+    // Per checked column: the values with white space at their start or end.
+    std::vector<EmptiedValues> spaced_;
     bool output_usable_ = false;
     // Each device file's MAC with the row that first writes it.
     DeviceMacs first_rows_{true};

@@ -9,6 +9,7 @@
 #include "engine/finding.h"
 #include "engine/input_rules.h"
 #include "engine/manual_settings.h"
+#include "engine/txt_template.h"
 
 namespace vn {
 
@@ -23,6 +24,8 @@ struct CheckJob {
     std::string header;         // the run's header comment text; empty: the default header
     // Ver 1 from the manual settings: these are checked instead of a CSV settings file.
     std::optional<ManualSettings> manual;
+    // The account pair selected before (Ver 1); the template may select another.
+    AccountPair sign = AccountPair::none;
 };
 
 struct CheckSummary {

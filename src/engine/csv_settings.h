@@ -27,10 +27,10 @@ inline constexpr std::string_view save_as_utf8 =
 // at least one semicolon there (the export of a spreadsheet set to a locale whose list
 // separator is ";") makes ";" the separator of the whole file, with the same quoting; one with
 // neither a comma nor a semicolon there but a tab (a spreadsheet's "Text (Tab delimited)")
-// makes the tab the separator; every other file is comma-separated. The first line is the header row even when it is empty.
-// After it, completely empty lines are skipped and do not count as rows, and so are rows
-// whose every field is empty (a spreadsheet's leftover lines of only separators): they hold
-// no device. Column names are used exactly as they stand. A name that occurs twice takes
+// makes the tab the separator; every other file is comma-separated. The first line is the header
+// row even when it is empty. After it, completely empty lines are skipped and do not count as rows,
+// and so are rows whose every field is empty (a spreadsheet's leftover lines of only separators):
+// they hold no device. Column names are used exactly as they stand. A name that occurs twice takes
 // the field of its later column; fields beyond the header are ignored; a row shorter than
 // the header has empty text for its missing fields.
 //

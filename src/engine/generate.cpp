@@ -49,6 +49,7 @@ bool CheckedCsvRows::next(Reporter& reporter) {
         return stop(no_mac_column_problem(row), reporter);
     for (const std::size_t column : nameless_)
         if (auto problem = nameless_column_problem(*csv_, column)) return stop(*problem, reporter);
+    if (auto problem = swallowed_rows_problem(*csv_)) return stop(*problem, reporter);
     const std::vector<std::string>& names = csv_->header();
     if (!names_checked_) {
         for (const std::size_t column : settings_)
@@ -67,7 +68,14 @@ bool CheckedCsvRows::next(Reporter& reporter) {
     if (auto problem = row_mac_problem(row, mac_)) return stop(*problem, reporter);
     if (devices_.insert(mac_, row))
         return stop(duplicate_mac_problem(first_row_with_device(file_, mac_), row, mac_), reporter);
+    // Written, as some setups want, and said when the run is done.
+    if (!is_valid_mac(mac_) && not_mac_count_++ < items_named) not_macs_.push_back({row, mac_});
     return true;
+}
+
+std::vector<Finding> CheckedCsvRows::warnings() const {
+    if (not_mac_count_ == 0) return {};
+    return {names_not_macs_warning(not_macs_, not_mac_count_)};
 }
 
 std::optional<std::size_t> count_csv_rows(const std::string& csv_path) {
@@ -122,8 +130,10 @@ std::optional<Finding> stale_copies(const std::string& output_folder, Severity s
     return finding;
 }
 
-Outcome finish_run(const OutputOptions& output, Reporter& reporter) {
+Outcome finish_run(const OutputOptions& output, Reporter& reporter,
+                   const std::vector<Finding>& warnings) {
     reporter.clear();
+    for (const Finding& warning : warnings) reporter.warning(warning);
     if (!output.encrypt)
         if (const auto stale = stale_copies(output.output_folder, Severity::warning))
             reporter.warning(*stale);

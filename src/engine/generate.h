@@ -89,6 +89,9 @@ public:
     std::string_view field(std::size_t column) const;
     // The current row's MAC as every run uses it (normalise_mac): it names the device file.
     const std::string& mac() const { return mac_; }
+    // After the last row: the warnings about the rows read (device files named by texts that
+    // are not MACs).
+    std::vector<Finding> warnings() const;
 
 private:
     bool stop(const Finding& problem, Reporter& reporter);
@@ -103,6 +106,8 @@ private:
     bool stopped_ = false;
     std::string mac_;
     DeviceMacs devices_;
+    std::vector<NamedRow> not_macs_;  // the first of them
+    std::size_t not_mac_count_ = 0;
 };
 
 // Runs `run`, and reports a Refused finding thrown inside it as the problem that stopped it.
@@ -129,9 +134,10 @@ std::optional<std::size_t> count_csv_rows(const std::string& csv_path);
 // device files: a run without encryption rewrote the device files and left these copies with
 // earlier settings, where a phone may still fetch them. Nothing without such copies.
 std::optional<Finding> stale_copies(const std::string& output_folder, Severity severity);
-// The end of every completed run: the status line cleared, then, for a run without
-// encryption, the warning about copies it left stale. Returns Outcome::completed.
-Outcome finish_run(const OutputOptions& output, Reporter& reporter);
+// The end of every completed run: the status line cleared, then the run's own warnings and, for a
+// run without encryption, the warning about copies it left stale. Returns Outcome::completed.
+Outcome finish_run(const OutputOptions& output, Reporter& reporter,
+                   const std::vector<Finding>& warnings = {});
 
 // The TXT template of a Ver 1 run, read once, with its texts and the header checked once (they
 // are the same for every device); the reporter is told the account pair it leaves selected.

@@ -48,7 +48,7 @@ Outcome run_ver1_csv(const Ver1CsvJob& job, Reporter& reporter) {
             if (!finish_device(job.output, rows.mac(), reporter)) return Outcome::cancelled;
         }
         if (rows.stopped()) return Outcome::stopped;
-        return finish_run(job.output, reporter);
+        return finish_run(job.output, reporter, rows.warnings());
     });
 }
 

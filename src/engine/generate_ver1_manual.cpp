@@ -33,23 +33,6 @@ private:
     std::optional<DecimalCounter> counter_;
 };
 
-// The two keys of the table that receive the account, chosen by the template read last.
-struct AccountKeys {
-    std::string user_id;
-    std::string auth_id;
-};
-
-AccountKeys account_keys(AccountPair sign) {
-    switch (sign) {
-        case AccountPair::p4060:
-            return {"P4060", "P4090"};
-        case AccountPair::p3060:
-            return {"P3060", "P3090"};
-        default:
-            return {"P35", "P36"};
-    }
-}
-
 // The field checks as the window makes them: a refusal puts its message on the status line
 // and ends the run, an acceptance clears the status line.
 class RunChecks : public ManualCheckListener {

@@ -33,6 +33,10 @@ Outcome run_ver2(const Ver2Job& job, Reporter& reporter) {
 
         CheckedCsvRows rows(TemplateKind::ver2, job.csv_path);
         const std::vector<std::string>& header = rows.header();
+        // Said when the run is done: the files are written as the template has the items.
+        std::optional<Finding> nested =
+            nested_item_columns(document.doc(), header, Severity::warning);
+
         while (rows.next(reporter)) {
             document.start_row();
             for (std::size_t column = 0; column < header.size(); ++column) {
@@ -48,7 +52,9 @@ Outcome run_ver2(const Ver2Job& job, Reporter& reporter) {
             if (!finish_device(job.output, rows.mac(), reporter)) return Outcome::cancelled;
         }
         if (rows.stopped()) return Outcome::stopped;
-        return finish_run(job.output, reporter);
+        std::vector<Finding> warnings = rows.warnings();
+        if (nested) warnings.push_back(std::move(*nested));
+        return finish_run(job.output, reporter, warnings);
     });
 }
 

@@ -2,12 +2,15 @@
 #include "engine/input_rules.h"
 
 #include <algorithm>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "engine/csv_settings.h"
 #include "engine/mac.h"
 #include "engine/paths.h"
 #include "engine/text.h"
 #include "engine/txt_template.h"
+#include "engine/xml_template.h"
 
 namespace vn {
 
@@ -230,19 +233,21 @@ std::optional<Finding> swallowed_rows_problem(const CsvSettingsReader& csv) {
             start += field.compare(start, 2, "\r\n") == 0 ? 2 : 1;
             ++number;
             const std::size_t end = std::min(field.find_first_of("\r\n", start), field.size());
-            const std::string mac = normalise_mac(
-                field_of_line(field.substr(start, end - start), csv.separator(), mac_column, scratch));
+            const std::string mac = normalise_mac(field_of_line(
+                field.substr(start, end - start), csv.separator(), mac_column, scratch));
             if (is_valid_mac(mac)) {
                 Finding finding{Rule::swallowed_rows, Severity::problem,
                                 "Row " + std::to_string(csv.row_number()) +
                                     " of the CSV settings file: the field in column \"" +
                                     visible(csv.header()[column], Escapes::code_points) +
                                     "\" begins with a double quote that has no partner, so it "
-                                    "runs on over lines " +
-                                    std::to_string(line + 1) + " to " +
-                                    std::to_string(line + breaks) +
-                                    ", which hold the rows of other devices (the MAC " + mac +
-                                    " on line " + std::to_string(number) +
+                                    "runs on over " +
+                                    (breaks == 1 ? "line " + std::to_string(line + 1) +
+                                                       ", which holds the row of another device"
+                                                 : "lines " + std::to_string(line + 1) + " to " +
+                                                       std::to_string(line + breaks) +
+                                                       ", which hold the rows of other devices") +
+                                    " (the MAC " + mac + " on line " + std::to_string(number) +
                                     "). Please remove the stray quote or close it, and retry."};
                 finding.value = csv.header()[column];
                 finding.row = csv.row_number();
@@ -259,8 +264,8 @@ std::optional<Finding> swallowed_rows_problem(const CsvSettingsReader& csv) {
 Finding names_not_macs_warning(const std::vector<NamedRow>& first, std::size_t count) {
     std::string rows;
     for (const NamedRow& named : first)
-        rows += (rows.empty() ? "" : ", ") + std::string("row ") + std::to_string(named.row) + " (" +
-                device_file_name(visible(named.mac)) + ")";
+        rows += (rows.empty() ? "" : ", ") + std::string("row ") + std::to_string(named.row) +
+                " (" + device_file_name(visible(named.mac)) + ")";
     if (count > first.size()) rows += " and " + std::to_string(count - first.size()) + " more";
     Finding finding{Rule::names_not_macs, Severity::warning,
                     std::to_string(count) +
@@ -268,6 +273,89 @@ Finding names_not_macs_warning(const std::vector<NamedRow>& first, std::size_t c
                                     : " device files are named by texts that are not MACs: ") +
                         rows + "."};
     finding.row = count;
+    return finding;
+}
+
+std::optional<Finding> nested_item_columns(const xmlDoc& doc,
+                                           const std::vector<std::string>& header,
+                                           Severity severity) {
+    std::unordered_set<std::string> direct;
+    std::unordered_map<std::string, long> nested;  // name -> line of its first item
+    for (xmlNode* node = xmlDocGetRootElement(&doc); node; node = next_element(node)) {
+        if (!is_element_named(node, "item")) continue;
+        bool present = false;
+        std::string name = attribute_text(node, "name", present);
+        if (name.empty()) continue;
+        if (is_config_item(node))
+            direct.insert(std::move(name));
+        else
+            nested.emplace(std::move(name), xmlGetLineNo(node));
+    }
+    std::vector<std::pair<std::string, long>> columns;
+    std::unordered_set<std::string_view> seen;
+    for (const std::string& name : header) {
+        if (name == "mac" || direct.count(name) || !seen.insert(name).second) continue;
+        if (const auto item = nested.find(name); item != nested.end())
+            columns.emplace_back(name, item->second);
+    }
+    if (columns.empty()) return std::nullopt;
+    std::string named;
+    for (std::size_t i = 0; i < columns.size() && i < items_named; ++i)
+        named += (i ? ", \"" : "\"") + visible(columns[i].first, Escapes::code_points) +
+                 "\" (line " + std::to_string(columns[i].second) + ")";
+    if (columns.size() > items_named)
+        named += " and " + std::to_string(columns.size() - items_named) + " more";
+    const bool one = columns.size() == 1;
+    Finding finding{
+        Rule::nested_item_column, severity,
+        (one ? std::string("The CSV column ") : std::to_string(columns.size()) + " CSV columns ") +
+            named + (one ? " names an item" : " name items") +
+            " that is not directly in a config, so no column reaches " + (one ? "it" : "them") +
+            ": every device file has " + (one ? "that item" : "those items") +
+            " as the template has it, and another item of the name appended to the "
+            "first config."};
+    finding.row = columns.size();
+    return finding;
+}
+
+bool has_outer_white_space(std::string_view value) {
+    if (value.empty()) return false;
+    const auto ascii_space = [](char c) {
+        return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+    };
+    if (ascii_space(value.front()) || ascii_space(value.back())) return true;
+    // Unicode white space (a no-break space) begins and ends beyond ASCII.
+    if (static_cast<unsigned char>(value.front()) < 0x80 &&
+        static_cast<unsigned char>(value.back()) < 0x80)
+        return false;
+    return trim_white_space(value).size() != value.size();
+}
+
+Finding outer_white_space_note(std::string_view column, std::size_t count,
+                               const std::vector<std::size_t>& first_rows) {
+    std::string rows;
+    for (const std::size_t row : first_rows)
+        rows += (rows.empty() ? "" : ", ") + std::to_string(row);
+    if (count > first_rows.size()) rows += ", ...";
+    const bool one = count == 1;
+    Finding finding{Rule::outer_white_space, Severity::note,
+                    "column \"" + visible(column) + "\": " + std::to_string(count) +
+                        (one ? " value has" : " values have") + " white space at " +
+                        (one ? "its" : "their") + " start or end (row" + (one ? " " : "s ") + rows +
+                        "), which is written as it stands; remove it unless the phone should get "
+                        "it"};
+    finding.value = std::string(column);
+    finding.row = count;
+    return finding;
+}
+
+Finding emptied_key_note(std::string_view key, std::string_view starting_field) {
+    Finding finding{Rule::emptied_key, Severity::note,
+                    "the template gives " + std::string(key) + " a value, but without a " +
+                        std::string(starting_field) + " every device gets an empty " +
+                        std::string(key) + ": fill in the " + std::string(starting_field) +
+                        " to count from, or leave the value out of the template"};
+    finding.value = std::string(key);
     return finding;
 }
 

@@ -2,6 +2,8 @@
 // header comment, the TXT template's texts, the CSV settings file's header and rows, a row's MAC.
 #pragma once
 
+#include <libxml/tree.h>
+
 #include <cstddef>
 #include <optional>
 #include <string>
@@ -101,6 +103,25 @@ struct NamedRow {
 };
 // The run's warning about the first of such rows (ten are named) and how many there were.
 Finding names_not_macs_warning(const std::vector<NamedRow>& first, std::size_t count);
+
+// The columns (of a Ver 2 CSV settings file) that name an item the template has only below a
+// config's child: no column reaches such an item, so a run leaves it as the template has it and
+// appends an item of that name to the first config. One finding for all of them, with the line
+// of each item; nothing when there are none.
+std::optional<Finding> nested_item_columns(const xmlDoc& doc,
+                                           const std::vector<std::string>& header,
+                                           Severity severity);
+
+// A value with white space at its start or end (written as it stands, where a phone may not
+// expect it, as in a password): whether it has some.
+bool has_outer_white_space(std::string_view value);
+// The check's note about such values of one column: how many, the first rows; never the values.
+Finding outer_white_space_note(std::string_view column, std::size_t count,
+                               const std::vector<std::size_t>& first_rows);
+
+// The check's note for a manual run that empties the template's value of an account key: its
+// starting field (the window's name for it) is empty, so every device gets the key empty.
+Finding emptied_key_note(std::string_view key, std::string_view starting_field);
 
 // The MAC of `row` names the same device file as the MAC of `earlier_row`: the later row
 // would silently replace the earlier row's file.

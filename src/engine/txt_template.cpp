@@ -82,6 +82,17 @@ void PValues::set_escaped_text(std::size_t number, std::string_view value) {
     append_xml_escaped(text, value, true);
 }
 
+AccountKeys account_keys(AccountPair sign) {
+    switch (sign) {
+        case AccountPair::p4060:
+            return {"P4060", "P4090"};
+        case AccountPair::p3060:
+            return {"P3060", "P3090"};
+        default:
+            return {"P35", "P36"};
+    }
+}
+
 std::string xml_escape(std::string_view text) {
     std::string out;
     out.reserve(text.size() + text.size() / 8);

@@ -60,6 +60,13 @@ void append_xml_escaped(std::string& out, std::string_view text, bool carriage_r
 // window keeps it from run to run; none and p35 both give P35 and P36).
 enum class AccountPair { none = 0, p35 = 1, p4060 = 2, p3060 = 3 };
 
+// The two keys of the table that receive a manual run's SIP user ID and SIP authenticate ID.
+struct AccountKeys {
+    std::string user_id;
+    std::string auth_id;
+};
+AccountKeys account_keys(AccountPair sign);
+
 namespace msg {
 inline constexpr std::string_view txt_template_is_xml =
     "The configuration template looks like an XML document, not a TXT template: select Ver 2 "

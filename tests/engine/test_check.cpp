@@ -163,9 +163,6 @@ TEST_F(CheckTest, MacsThatAreNotTwelveHexDigitsGetANoteWithTheFix) {
         {"0a:1b:2c:00:00:1",
          "is not 12 hexadecimal digits; write it as 0a1b2c000001, 0a:1b:2c:00:00:01, "
          "0a-1b-2c-00-00-01 or 0a1b.2c00.0001"},
-        {"1E+11",
-         "looks like a number a spreadsheet rewrote; format the column as text and type the 12 "
-         "hexadecimal digits again"},
         {"0a1b2c00000g", "is not 12 hexadecimal digits (0-9, a-f, A-F)"},
     };
     for (const Case& c : cases) {
@@ -190,7 +187,7 @@ TEST_F(CheckTest, ValuesXmlCannotHoldAreProblemsAndTheRestOfTheTextIsFine) {
         std::string value;
         std::string character;  // empty: accepted
     } cases[] = {
-        {"tab\tcr\rlf\n", ""},       {"caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x93\x9E", ""},
+        {"tab\tcr\rlf\nend", ""},    {"caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x93\x9E", ""},
         {"a\x01", "U+0001"},         {"\x1F", "U+001F"},
         {"x\xEF\xBF\xBE", "U+FFFE"}, {"x\xEF\xBF\xBF", "U+FFFF"},
     };
@@ -328,17 +325,25 @@ TEST_F(CheckTest, FindsWhatACarefulReaderWould) {
           "Note: line 4: an item without a name, so no CSV column can set it",
           "Note: line 5: <group> in a config is not an item, so no CSV column can set it; every "
           "device file gets it as it stands",
-          "Note: column \"deep\" names the item on line 6, which is not directly in a config: "
-          "the run leaves that item as it is and appends another item \"deep\" to the first "
-          "config",
           "Note: column \"p35 \" is not in the template, but \"P35\" is: names must match "
           "exactly (case and spaces count), so it would be appended as a setting of its own",
+          "Note: The CSV column \"deep\" (line 6) names an item that is not directly in a "
+          "config, so no column reaches it: every device file has that item as the template "
+          "has it, and another item of the name appended to the first config.",
           "Note: column \"P35\": 1 row has an empty field (row 2), which empties the template's "
           "value in its device file; fill in the value if the template's should stay"}},
-        {"a stray quote swallows rows",
+        {"a stray quote swallows a row with its MAC",
          TemplateKind::ver1,
          txt_template,
          "mac,P3\n0a1b2c000001,\"a\n0a1b2c000002,b\"\n0a1b2c000003,\"Main St 1\nBerlin\"\n",
+         {"Error: Row 2 of the CSV settings file: the field in column \"P3\" begins with a double "
+          "quote that has no partner, so it runs on over line 3, which holds the row of another "
+          "device (the MAC 0a1b2c000002 on line 3). Please remove the stray quote or close it, "
+          "and retry."}},
+        {"a quoted field over lines that holds commas but no MAC",
+         TemplateKind::ver1,
+         txt_template,
+         "mac,P3\n0a1b2c000001,\"Main St 1,\nBerlin, Germany\"\n",
          {"Note: row 2: a quoted field runs over lines 2 to 3 and holds commas after a line "
           "break: a stray double quote may have swallowed the rows in between"}},
         {"no column the template knows",

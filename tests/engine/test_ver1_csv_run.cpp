@@ -146,7 +146,11 @@ TEST_F(Ver1CsvRun, MergeOfColumns) {
         EXPECT_EQ(run(c.template_bytes, c.csv), Outcome::completed);
         EXPECT_EQ(files(), std::vector<std::string>{"cfgm.xml"});
         EXPECT_EQ(settings_of(file("cfgm.xml")), c.settings + "\n  </config>\n</vn_provision>\n");
-        EXPECT_THAT(reporter.events, ElementsAre("clear", "clear"));
+        // The file is named after the text as it stands, and the run says so when it is done.
+        EXPECT_THAT(reporter.events,
+                    ElementsAre("clear", "clear",
+                                "warning: 1 device file is named by a text that is not a MAC: "
+                                "row 2 (cfgm.xml)."));
     }
 }
 

@@ -82,11 +82,27 @@ TEST_F(CheckSettingsTest, CsvTabListsEveryProblemAndNoteOfBothVersionsAndWritesN
     }
 }
 
+const QString emptied_auth_note = QStringLiteral(
+    "Note: the template gives P36 a value, but without a Starting SIP Authenticate ID every "
+    "device gets an empty P36: fill in the Starting SIP Authenticate ID to count from, or leave "
+    "the value out of the template");
+const QString emptied_notes =
+    QStringLiteral(
+        "Note: the template gives P35 a value, but without a Starting SIP User ID "
+        "every device gets an empty P35: fill in the Starting SIP User ID to count "
+        "from, or leave the value out of the template\n") +
+    emptied_auth_note;
+
 TEST_F(CheckSettingsTest, CleanInputsSayNothingWasFound) {
     prepare(true, "mac,P35\n0a1b2c000001,1\n0a1b2c000002,2\n");
     EXPECT_EQ(check(), "No problems and no notes in 2 rows.");
     window->ui.tabWidget->setCurrentIndex(1);
     window->ui.lineEdit_starting_address->setText("0a:1b:2c:00:00:01");
+    // The template gives P35 and P36 values that a manual run without counters empties.
+    EXPECT_EQ(check(), "2 notes in the manual settings\n\n" + emptied_notes);
+    window->ui.lineEdit_starting_sip_id->setText("1000");
+    EXPECT_EQ(check(), "1 note in the manual settings\n\n" + emptied_auth_note);
+    window->ui.lineEdit_starting_auth_id->setText("7");
     EXPECT_EQ(check(), "No problems and no notes in the manual settings.");
     EXPECT_TRUE(list_folder(work / "out").empty());
 }
@@ -105,8 +121,8 @@ TEST_F(CheckSettingsTest, MissingInputsGiveTheRunsStatusLineErrors) {
     SetUp();
     prepare(true);
     window->ui.tabWidget->setCurrentIndex(1);
-    EXPECT_EQ(check(), "1 problem in the manual settings\n\nProblem: " +
-                           QString::fromUtf8(vn::msg::invalid_mac.data()));
+    EXPECT_EQ(check(), "1 problem, 2 notes in the manual settings\n\nProblem: " +
+                           QString::fromUtf8(vn::msg::invalid_mac.data()) + "\n" + emptied_notes);
     EXPECT_TRUE(status().isEmpty());
 }
 
@@ -125,7 +141,7 @@ TEST_F(CheckSettingsTest, ManualTabListsEveryFieldProblemAndEveryBadListLine) {
         "zz");
     const QString invalid = QString::fromUtf8(vn::msg::invalid_mac.data());
     EXPECT_EQ(check(),
-              "6 problems in the manual settings\n\n"
+              "6 problems, 1 note in the manual settings\n\n"
               "Problem: SIP ID can only be number to increment by 1, if you want use characters, "
               "please use CSV file.\n"
               "Problem: SIP Authenticate ID can only be used if a valid Starting SIP "
@@ -139,7 +155,7 @@ TEST_F(CheckSettingsTest, ManualTabListsEveryFieldProblemAndEveryBadListLine) {
                   "Problem: MAC list line 4 \"001a.2b3c.4d01\": 001a.2b3c.4d01 is a duplicated "
                   "entry in the MAC address list, Please correct it and retry.\n"
                   "Problem: MAC list line 6 \"zz\": " +
-                  invalid);
+                  invalid + "\n" + emptied_auth_note);
     EXPECT_TRUE(list_folder(work / "out").empty());
     EXPECT_TRUE(status().isEmpty());
 }
