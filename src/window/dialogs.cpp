@@ -141,18 +141,23 @@ std::unique_ptr<Progress> Dialogs::progress(QWidget* parent, std::size_t total,
     return std::make_unique<ProgressDialog>(parent, total, what);
 }
 
-void Dialogs::text_report(QWidget* parent, const QString& title, const QString& text) {
-    QDialog dialog(parent);
+QPlainTextEdit* set_up_text_report(QDialog& dialog, const QString& title, const QString& text) {
     dialog.setWindowTitle(title);
     auto* layout = new QVBoxLayout(&dialog);
     auto* view = new QPlainTextEdit(text, &dialog);
     view->setReadOnly(true);  // read-only text stays selectable and copyable
-    view->setLineWrapMode(QPlainTextEdit::NoWrap);
+    view->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     layout->addWidget(view);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, &dialog);
     QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
     layout->addWidget(buttons);
     dialog.resize(640, 400);
+    return view;
+}
+
+void Dialogs::text_report(QWidget* parent, const QString& title, const QString& text) {
+    QDialog dialog(parent);
+    set_up_text_report(dialog, title, text);
     dialog.exec();
 }
 

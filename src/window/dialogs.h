@@ -22,6 +22,9 @@ public:
 
 // The window asks this object for every dialog, so tests can answer them without nested
 // event loops (a test double queues answers and records what was shown).
+class QDialog;
+class QPlainTextEdit;
+
 class Dialogs {
 public:
     virtual ~Dialogs() = default;
@@ -59,5 +62,10 @@ public:
 
 // The About box as Dialogs::about shows it: its text label takes keyboard focus, Tab reaches
 // its links, and the box's accessible description is the text, so a screen reader reads it.
+// The read-only report of several lines that text_report shows: its lines wrap at the dialog's
+// width, so a long finding is read whole without scrolling sideways; the text stays selectable.
+// The dialog owns it; made apart from showing it so tests can look at it.
+QPlainTextEdit* set_up_text_report(QDialog& dialog, const QString& title, const QString& text);
+
 void set_up_about_box(QMessageBox& box, const QIcon& window_icon, const QString& title,
                       const QString& rich_text);

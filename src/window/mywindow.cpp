@@ -56,6 +56,9 @@ mywindow::mywindow(QWidget* /*parent*/, std::unique_ptr<Dialogs> dialogs)
 
     ui.label_status_icon->setText(QString());
     set_start_fields();
+    run_left_ = new QLabel(ui.statusbar);
+    run_left_->setObjectName(QStringLiteral("label_run_left"));
+    ui.statusbar->addWidget(run_left_, 1);
 
     set_up_access();
     fit_screen(dialogs_->screen_area(this));
@@ -83,6 +86,8 @@ QString icon_html(const char* file) {
 void mywindow::show_msg(const char* icon, const QString& text) {
     ui.label_status_icon->setText(icon_html(icon));
     ui.label_status_info->setText(text);
+    // The line shows two lines of text; a longer message is read whole on hover.
+    ui.label_status_info->setToolTip(text);
     // Also a repeated message: the user acted again and hears the answer again.
     announce_status(ui.label_status_info);
 }
@@ -105,6 +110,7 @@ void mywindow::info_msg(const QString& message) {
 void mywindow::clear_msg() {
     ui.label_status_icon->clear();
     ui.label_status_info->clear();
+    ui.label_status_info->setToolTip(QString());
 }
 
 // --- path selection --------------------------------------------------------------------
@@ -262,6 +268,7 @@ std::function<std::optional<std::size_t>()> csv_row_counter(const std::string& c
 }  // namespace
 
 void mywindow::generate(vn::RunRequest& request) {
+    run_left_->clear();
     const vn::WipeOnExit wipe_password(request.password);
     WindowReporter reporter(*this, *dialogs_, progress_delay_ms, csv_row_counter(request.csv_path));
     vn::Outcome outcome = vn::Outcome::stopped;
@@ -274,6 +281,17 @@ void mywindow::generate(vn::RunRequest& request) {
     if (outcome == vn::Outcome::completed) {
         completion_report();
         warning_msg(reporter.warnings());  // no warning changes nothing
+    }
+    // A run that stopped part way says what it left: complete files, as many as it wrote. The
+    // status line keeps the reason; this goes below it, at the foot of the window.
+    const std::size_t written = reporter.written();
+    if (outcome == vn::Outcome::stopped && written > 0) {
+        run_left_->setText(
+            QStringLiteral("%1 device file%2 written before the run stopped, each of them "
+                           "complete.")
+                .arg(written)
+                .arg(written == 1 ? QStringLiteral(" was") : QStringLiteral("s were")));
+        announce_status(run_left_);
     }
     if (outcome == vn::Outcome::cancelled)
         warning_msg(QStringLiteral("The run was cancelled: %1 device files were written before "

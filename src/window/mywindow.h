@@ -122,6 +122,8 @@ private:
     void completion_report();
 
     std::unique_ptr<Dialogs> dialogs_;
+    // At the foot of the window: what a run that stopped part way left on disk.
+    QLabel* run_left_ = nullptr;
     QScrollArea* scroll_area_ = nullptr;
     bool screen_followed_ = false;
 };

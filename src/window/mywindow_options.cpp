@@ -97,8 +97,8 @@ void mywindow::reset_all_fields() {
     ui.lineEdit_starting_sip_id->clear();
     ui.lineEdit_auth_id_prefix->clear();
     ui.lineEdit_starting_auth_id->clear();
-    ui.label_status_icon->clear();
-    ui.label_status_info->clear();
+    clear_msg();
+    run_left_->clear();
     ui.tabWidget->setCurrentIndex(0);
     set_start_fields();
 }

@@ -6,12 +6,6 @@ using vn::test::list_folder;
 using vn::test::TempDir;
 using vn::test::write_bytes;
 
-namespace {
-QString q(const std::filesystem::path& path) {
-    return QString::fromStdString(path.string());
-}
-}  // namespace
-
 class CheckSettingsTest : public WindowTest {
 protected:
     CheckSettingsTest() {

@@ -11,9 +11,6 @@ using vn::test::TempDir;
 using vn::test::write_bytes;
 
 namespace {
-QString q(const std::filesystem::path& path) {
-    return QString::fromStdString(path.string());
-}
 
 // Sends std::cout to a string while it lives.
 class CaptureStdout {

@@ -4,12 +4,6 @@
 using vn::test::TempDir;
 using vn::test::write_bytes;
 
-namespace {
-QString q(const std::filesystem::path& path) {
-    return QString::fromStdString(path.string());
-}
-}  // namespace
-
 class ProgressTest : public WindowTest {
 protected:
     // A Ver 1 CSV run of `rows` devices, ready to start.

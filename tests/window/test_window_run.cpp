@@ -1,4 +1,8 @@
 // The window's start state, path selection, status line, password rule and generation run.
+#include <QDialog>
+#include <QFontMetrics>
+#include <QLabel>
+#include <QPlainTextEdit>
 #include <chrono>
 #include <filesystem>
 #include <sstream>
@@ -292,4 +296,75 @@ TEST_F(WindowTest, UnexpectedFailureGoesToStandardOutputAndTheStatusLine) {
     EXPECT_TRUE(status().startsWith("Error: ")) << status().toStdString();
     EXPECT_TRUE(status().contains("missing.txt"));
     EXPECT_TRUE(shown("information").empty());
+}
+
+// A run that stops part way keeps its reason on the status line, exactly, and says below it how
+// many complete device files it left; the next run starts without that line.
+TEST_F(WindowTest, AStoppedRunSaysHowManyDeviceFilesItWrote) {
+    TempDir work;
+    write_bytes(work / "t.txt", "P35 = 1000\n");
+    write_bytes(work / "s.csv", "mac,P35\n0a1b2c000001,1\n0a1b2c000002,2\n,3\n0a1b2c000004,4\n");
+    std::filesystem::create_directory(work / "out");
+    choose_template(q(work / "t.txt"));
+    choose_output(q(work / "out"));
+    choose_csv(q(work / "s.csv"));
+    window->ui.pushButton_run->click();
+    EXPECT_EQ(status(),
+              "Error: Row 4 in CSV file has no MAC address. Please add a MAC address for it and "
+              "retry.");
+    const auto* left = window->findChild<QLabel*>("label_run_left");
+    ASSERT_NE(left, nullptr);
+    EXPECT_EQ(left->text(),
+              "2 device files were written before the run stopped, each of them complete.");
+    EXPECT_TRUE(left->isVisible() || !window->isVisible());
+    EXPECT_EQ(vn::test::list_folder(work / "out").size(), 2u);
+    EXPECT_TRUE(shown("information").empty());
+
+    write_bytes(work / "s.csv", "mac,P35\n0a1b2c000001,1\n");
+    window->ui.pushButton_run->click();
+    EXPECT_EQ(shown("information").size(), 1u);
+    EXPECT_TRUE(left->text().isEmpty());
+}
+
+// A message longer than the status line's two lines is read whole on hover; the Check
+// Settings report wraps its lines instead of scrolling sideways.
+TEST_F(WindowTest, LongMessagesCanBeReadWhole) {
+    const QString advice = QStringLiteral(
+        "the CSV settings file '/home/admin/provisioning/site-b/phones-2026.csv' is not valid "
+        "UTF-8 (line 2); save it as \"CSV UTF-8\" (the plain \"CSV\" of spreadsheet programs on "
+        "Windows is written in the Windows code page)");
+    window->error_msg(advice);
+    EXPECT_EQ(status(), "Error: " + advice);
+    EXPECT_EQ(window->ui.label_status_info->toolTip(), "Error: " + advice);
+    // More text than the label shows: the tooltip is the way to all of it.
+    const QFontMetrics metrics(window->ui.label_status_info->font());
+    const QRect needed = metrics.boundingRect(
+        QRect(0, 0, window->ui.label_status_info->width(), 10000), Qt::TextWordWrap, status());
+    EXPECT_GT(needed.height(), window->ui.label_status_info->height());
+    window->clear_msg();
+    EXPECT_TRUE(window->ui.label_status_info->toolTip().isEmpty());
+
+    QDialog dialog;
+    const QPlainTextEdit* view = set_up_text_report(dialog, "Check Settings", "Problem: " + advice);
+    EXPECT_EQ(view->lineWrapMode(), QPlainTextEdit::WidgetWidth);
+    EXPECT_TRUE(view->isReadOnly());
+    EXPECT_EQ(view->toPlainText(), "Problem: " + advice);
+}
+
+// Device files named by texts that are not MACs are written, and said after the success box.
+TEST_F(WindowTest, WarningsOfTheRunFollowTheSuccessBox) {
+    TempDir work;
+    write_bytes(work / "t.txt", "P35 = 1000\n");
+    write_bytes(work / "s.csv", "mac,P35\nmodel-a,1\n0a1b2c000002,2\n");
+    std::filesystem::create_directory(work / "out");
+    choose_template(q(work / "t.txt"));
+    choose_output(q(work / "out"));
+    choose_csv(q(work / "s.csv"));
+    window->ui.pushButton_run->click();
+    EXPECT_EQ(shown("information").size(), 1u);
+    EXPECT_EQ(status(),
+              "Warning: 1 device file is named by a text that is not a MAC: row 2 "
+              "(cfgmodel-a.xml).");
+    EXPECT_EQ(vn::test::list_folder(work / "out"),
+              (std::vector<std::string>{"cfg0a1b2c000002.xml", "cfgmodel-a.xml"}));
 }

@@ -9,9 +9,6 @@ using vn::test::write_bytes;
 
 namespace {
 const QString examples = QStringLiteral(VN_EXAMPLES);
-QString q(const std::filesystem::path& path) {
-    return QString::fromStdString(path.string());
-}
 }  // namespace
 
 TEST_F(WindowTest, Ver2RunWritesTheDeviceFiles) {

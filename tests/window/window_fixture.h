@@ -4,11 +4,17 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <filesystem>
 #include <memory>
 
 #include "fake_dialogs.h"
 #include "test_util.h"
 #include "window/mywindow.h"
+
+// A path as the file dialogs give it.
+inline QString q(const std::filesystem::path& path) {
+    return QString::fromStdString(path.string());
+}
 
 class WindowTest : public ::testing::Test {
 protected:
