@@ -80,6 +80,7 @@ void CsvSettingsReader::read_header() {
         header_.assign(fields_.begin(),
                        fields_.begin() + static_cast<std::ptrdiff_t>(field_count_));
     field_count_ = 0;
+    header_read_ = true;
 
     std::unordered_map<std::string_view, std::size_t> last_column;
     for (std::size_t i = 0; i < header_.size(); ++i) last_column[header_[i]] = i;
@@ -220,6 +221,7 @@ CsvSettingsReader::Record CsvSettingsReader::read_record(std::size_t kept) {
             if (count == fields_.size()) fields_.emplace_back();
             field = &fields_[count];
         }
+        reading_column_ = count;
         read_field(*field);
         any_text_ = any_text_ || !field->empty();
         ++count;
@@ -236,6 +238,25 @@ CsvSettingsReader::Record CsvSettingsReader::read_record(std::size_t kept) {
     return Record::row;
 }
 
+Finding CsvSettingsReader::open_quote(std::size_t start_line) const {
+    // The record being read: the header, or the data row after the last one counted.
+    const bool header = !header_read_;
+    const std::string column =
+        !header && reading_column_ < header_.size() && !header_[reading_column_].empty()
+            ? "column \"" + visible(header_[reading_column_], Escapes::code_points) + "\""
+            : "column " + std::to_string(reading_column_ + 1);
+    Finding finding{
+        Rule::csv_open_quote, Severity::problem,
+        "the CSV settings file " + quoted(file_) + " ends inside the quoted field of " +
+            (header ? std::string("the header") : "row " + std::to_string(row_number_ + 1)) + ", " +
+            column + ", which begins on line " + std::to_string(start_line) +
+            ": its double quote has no partner, so the field took in every line after "
+            "it. Please remove the stray quote or close it, and retry."};
+    finding.row = header ? 1 : row_number_ + 1;
+    finding.line = start_line;
+    return finding;
+}
+
 void CsvSettingsReader::read_field(std::string& field) {
     field.clear();
     const std::size_t start_line = line_number_;
@@ -243,11 +264,7 @@ void CsvSettingsReader::read_field(std::string& field) {
     if (peek() == '"') {
         ++pos_;
         for (;;) {
-            if (pos_ == end_ && !fill())
-                throw Refused(Finding{Rule::csv_open_quote, Severity::problem,
-                                      "the CSV settings file " + quoted(file_) +
-                                          " ends inside a quoted field that begins on line " +
-                                          std::to_string(start_line)});
+            if (pos_ == end_ && !fill()) throw Refused(open_quote(start_line));
             const char* data = buffer_.data();
             std::size_t stop = pos_;
             while (stop < end_ && data[stop] != '"' && data[stop] != '\n' && data[stop] != '\r')

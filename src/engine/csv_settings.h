@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/finding.h"
+
 namespace vn {
 
 namespace msg {
@@ -82,6 +84,8 @@ private:
     void read_header();
     Record read_record(std::size_t kept);
     void read_field(std::string& field);
+    // The finding of a quoted field that begins on `start_line` and never closes.
+    Finding open_quote(std::size_t start_line) const;
     bool fill();
     bool read_more();
     void choose_separator();
@@ -110,6 +114,8 @@ private:
     std::size_t first_line_ = 0;
     std::size_t last_line_ = 0;
     bool any_text_ = false;  // the record just read holds a field that is not empty
+    bool header_read_ = false;
+    std::size_t reading_column_ = 0;  // the field being read, from 0
 };
 
 }  // namespace vn

@@ -108,7 +108,7 @@ TEST_F(VnxmlTest, CheckWithNotesOnlyPassesAndWritesNothing) {
 
 // One small input with an ordinary mistake: `vnxml check` on it, then the run.
 struct MistakeCase {
-    const char* name;
+    std::string name;
     bool ver2 = false;
     std::string template_text;  // empty: the example template of the version
     std::string csv;            // empty: the run takes the MAC list below
@@ -170,6 +170,62 @@ const std::vector<MistakeCase> mistake_cases = [] {
          "--mac-list line 2: 000B82100001 is listed twice (letter case aside); give each MAC "
          "once",
          0});
+    // A finished run means every phone got its own settings.
+    add({"an unclosed quote swallows the rows after it, Ver 1", false, "",
+         "mac,P35,P3\n000b82100001,1,a\n000b82100002,2,\"Lobby phone,Office\n"
+         "000b82100003,3,c\n000b82100004,4,\"d\"\n000b82100005,5,e\n",
+         "", true, "",
+         "Row 3 of the CSV settings file: the field in column \"P3\" begins with a double quote "
+         "that has no partner, so it runs on over lines 4 to 5, which hold the rows of other "
+         "devices (the MAC 000b82100003 on line 4). Please remove the stray quote or close it, "
+         "and retry.",
+         1});
+    add({"an unclosed quote swallows the row after it, Ver 2", true, "",
+         "mac,alias_a\n000b82100001,1\n000b82100002,\"2\n000b82100003,\"3\"\n", "", true, "",
+         "Row 3 of the CSV settings file: the field in column \"alias_a\" begins with a double "
+         "quote that has no partner, so it runs on over line 4",
+         1});
+    add({"an unclosed quote that never closes", false, "",
+         "mac,P35,P3\n000b82100001,1,a\n000b82100002,2,\"Lobby phone,Office\n000b82100003,3,c\n",
+         "", true, "",
+         "ends inside the quoted field of row 3, column \"P3\", which begins on line 3: its double "
+         "quote has no partner",
+         1});
+    add({"a value over several lines without a MAC in them", false, "",
+         "mac,P35,P3\n000b82100001,1,\"-----BEGIN CERTIFICATE-----\nMIIB\n"
+         "-----END CERTIFICATE-----\"\n000b82100002,2,b\n",
+         "", false, "No problems and no notes in 2 rows.", "", 2});
+    for (const std::string number : {"1.12233E+11", "3048123447", "1,12233E+11"})
+        add({"a MAC a spreadsheet rewrote as a number: " + number, false, "",
+             "mac,P35\n000b82100001,1\n\"" + number + "\",2\n", "", true, "",
+             "Row 3 of the CSV settings file: the MAC \"" + number +
+                 "\" is a number a spreadsheet rewrote, not 12 hexadecimal digits. Please format "
+                 "the column as text, type the MAC again and retry.",
+             1});
+    add({"MAC texts that are not MACs name their files", false, "",
+         "mac,P35\nzz:yy:not-a-mac,1\nmodel-a,2\n000b82100003,3\n", "", false,
+         "Note: row 3: MAC \"model-a\" is not 12 hexadecimal digits",
+         "Warning: 2 device files are named by texts that are not MACs: row 2 "
+         "(cfgzz:yy:not-a-mac.xml), row 3 (cfgmodel-a.xml).",
+         3});
+    add({"a column naming an item inside a group, Ver 2", true,
+         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<vn_provision version=\"1\">\n"
+         "  <config version=\"2\">\n    <group>\n      <item name=\"alias_a\">5</item>\n"
+         "    </group>\n  </config>\n</vn_provision>\n",
+         "mac,alias_a\n000b82100001,1\n", "", false,
+         "Note: The CSV column \"alias_a\" (line 5) names an item that is not directly in a "
+         "config",
+         "Warning: The CSV column \"alias_a\" (line 5) names an item that is not directly in a "
+         "config, so no column reaches it: every device file has that item as the template has "
+         "it, and another item of the name appended to the first config.",
+         1});
+    add({"a password with a space at its end", false, "",
+         "mac,P1359\n000b82100001,Pw-10033 \n000b82100002,Pw-10034\n", "", false,
+         "Note: column \"P1359\": 1 value has white space at its start or end (row 2), which is "
+         "written as it stands",
+         "", 2});
+    add({"a tab-separated export", false, "", "mac\tP35\n000b82100001\t1\n000b82100002\t2\n", "",
+         false, "No problems and no notes in 2 rows.", "", 2});
     add({"a run without encryption into a folder with earlier copies", false, "",
          "mac,P35\n000b82100001,1\n000b82100002,2\n", "", false,
          "2 encrypted copies in the folder \"encrypted\" are older than their device files",
@@ -233,7 +289,8 @@ TEST_F(VnxmlTest, InputMistakesCheckAndRunAgree) {
         EXPECT_EQ(on_disk, c.files);
         if (c.check_problem) {
             EXPECT_EQ(run.status, 1) << run.err;
-            EXPECT_NE(run.err.find("Error: " + c.run_says), std::string::npos) << run.err;
+            EXPECT_EQ(run.err.rfind("Error: ", 0), 0u) << run.err;
+            EXPECT_NE(run.err.find(c.run_says), std::string::npos) << run.err;
             const std::string count_line =
                 c.files == 0 ? ""
                 : c.files == 1
@@ -249,7 +306,9 @@ TEST_F(VnxmlTest, InputMistakesCheckAndRunAgree) {
             }
         } else {
             EXPECT_EQ(run.status, 0) << run.err;
-            EXPECT_EQ(run.out, std::to_string(on_disk) + " device files written to " + out + "\n");
+            EXPECT_EQ(run.out, std::to_string(on_disk) +
+                                   (on_disk == 1 ? " device file" : " device files") +
+                                   " written to " + out + "\n");
             EXPECT_NE(run.err.find(c.run_says), std::string::npos) << run.err;
         }
     }

@@ -116,6 +116,16 @@ const std::vector<ReadCase> read_cases = {
      {"mac", "P1", "P2"},
      0,
      {{2, {"a;b", "x,y", "q\"r"}, "a;b"}, {3, {"B", "1,5", "m\nn"}, "B"}}},
+    {"a header of tabs (a tab-delimited export) makes the tab the separator",
+     "mac\tP1\tP2\r\n\"a\tb\"\t1,5\tx;y\r\nB\t\"q\"\"r\"\t\r\n",
+     {"mac", "P1", "P2"},
+     0,
+     {{2, {"a\tb", "1,5", "x;y"}, "a\tb"}, {3, {"B", "q\"r", ""}, "B"}}},
+    {"a semicolon beside tabs in the header chooses the semicolon",
+     "mac;P1\tx\nA;1\t2\n",
+     {"mac", "P1\tx"},
+     0,
+     {{2, {"A", "1\t2"}, "A"}}},
     {"a comma in the header keeps commas, semicolons and all",
      "mac,P1;P2\nA,1;2\n",
      {"mac", "P1;P2"},
@@ -282,6 +292,9 @@ Rule rule_of(const FailureCase& c) {
 }
 
 const std::string fix(msg::save_as_utf8);
+const std::string no_partner =
+    ": its double quote has no partner, so the field took in every line after it. Please "
+    "remove the stray quote or close it, and retry.";
 
 const std::vector<FailureCase> failure_cases = {
     {"invalid UTF-8 in the header", "mac,\xFF\n", 0, " is not valid UTF-8 (line 1)" + fix},
@@ -295,13 +308,15 @@ const std::vector<FailureCase> failure_cases = {
     {"a sequence cut by a comma", "mac,P1\n\xE2\x82,x\n", 0, " is not valid UTF-8 (line 2)" + fix},
     {"invalid UTF-8 in an ignored field", "mac\nA,\x80\n", 0, " is not valid UTF-8 (line 2)" + fix},
     {"an unclosed quote in a row", "mac\nA\n\"B\nC\n", 1,
-     " ends inside a quoted field that begins on line 3"},
-    {"an unclosed quote after a row spanning lines", "mac\n\"A\nB\"\n\"C\n", 1,
-     " ends inside a quoted field that begins on line 4"},
+     " ends inside the quoted field of row 3, column \"mac\", which begins on line 3" + no_partner},
+    {"an unclosed quote after a row spanning lines", "mac,P1\n\"A\nB\"\nC,\"D\n", 1,
+     " ends inside the quoted field of row 3, column \"P1\", which begins on line 4" + no_partner},
     {"an unclosed quote in the header", "mac,\"P1\n", 0,
-     " ends inside a quoted field that begins on line 1"},
+     " ends inside the quoted field of the header, column 2, which begins on line 1" + no_partner},
     {"a doubled quote does not close a field", "mac\n\"A\"\"\n", 0,
-     " ends inside a quoted field that begins on line 2"},
+     " ends inside the quoted field of row 2, column \"mac\", which begins on line 2" + no_partner},
+    {"an unclosed quote under a column without a name", "mac,\nA,\"B\n", 0,
+     " ends inside the quoted field of row 2, column 2, which begins on line 2" + no_partner},
 };
 
 TEST(CsvSettingsReader, FailsOnBadContentNamingFileAndLine) {

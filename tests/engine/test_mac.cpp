@@ -38,6 +38,36 @@ TEST(MacCheck, AcceptsTwelveHexDigitsOfEitherCase) {
     }
 }
 
+// What a spreadsheet makes of a MAC typed into a cell formatted as a number.
+TEST(SpreadsheetNumber, IsANumberThatIsNotTwelveDigits) {
+    const struct {
+        const char* mac;
+        bool number;
+    } cases[] = {
+        {"3048123447", true},
+        {"1.12233E+11", true},
+        {"1,12233E+11", true},
+        {"1.12E11", true},
+        {"112233445566.0", true},
+        {"1e-3", true},
+        {"12345678901", true},
+        {"1234567890123", true},
+        {"001122334455", false},
+        {"0a1b2c000001", false},
+        {"a1b2c000001", false},
+        {"1.", false},
+        {"E+11", false},
+        {"1.2.3", false},
+        {"", false},
+        {"00:11:22:33:44:55", false},
+        {"12 34", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.mac);
+        EXPECT_EQ(is_spreadsheet_number(c.mac), c.number);
+    }
+}
+
 TEST(UnitsCheck, AcceptsOneTo99999WithLeadingZeros) {
     const struct {
         std::string text;

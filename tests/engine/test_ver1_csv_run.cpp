@@ -443,3 +443,56 @@ TEST_F(Ver1CsvRun, MissingOutputFolderThrows) {
 
 }  // namespace
 }  // namespace vn
+
+namespace vn {
+namespace {
+
+// The text of an element of a device file as an XML reader gives it to the phone.
+std::string element_text(const std::string& document, const char* name) {
+    const XmlDocPtr doc(xmlReadMemory(document.data(), static_cast<int>(document.size()), nullptr,
+                                      nullptr, XML_PARSE_NONET));
+    if (!doc) return "<not well-formed>";
+    const xmlNode* element = first_element_named(*doc, name);
+    if (!element) return "<no element>";
+    const XmlText text(xmlNodeGetContent(element));
+    return text ? reinterpret_cast<const char*>(text.get()) : "";
+}
+
+// One sheet with a certificate over four lines and the same sheet with a stray quote: the
+// certificate reaches its phone as it stood, the stray quote stops the run before its row.
+TEST_F(Ver1CsvRun, ACertificateGoesThroughAndAStrayQuoteStops) {
+    const std::filesystem::path sheets = std::filesystem::path(VN_FIXTURES) / "multiline";
+    const std::string certificate =
+        "-----BEGIN CERTIFICATE-----\r\n"
+        "MIIBszCCAVmgAwIBAgIUXk3c9Q2vFq0T1a2b3c4d5e6f7g8wCgYIKoZIzj0EAwIw\r\n"
+        "FDESMBAGA1UEAwwJcHJvdmlzaW9uMB4XDTI2MDEwMTAwMDAwMFoXDTM2MDEwMTAw\r\n"
+        "-----END CERTIFICATE-----";
+    const std::string template_bytes = "P3 = name\nP1359 = \nP8433 = \n";
+
+    ASSERT_EQ(run(template_bytes, test::read_bytes(sheets / "certificate.csv")),
+              Outcome::completed);
+    EXPECT_EQ(files().size(), 5u);
+    const std::string device = file("cfg0a1b2c000002.xml");
+    // Each carriage return written as a reference, so the reader keeps it.
+    EXPECT_NE(device.find("<P8433>-----BEGIN CERTIFICATE-----&#13;\nMIIB"), std::string::npos);
+    EXPECT_EQ(element_text(device, "P8433"), certificate);
+    EXPECT_EQ(element_text(file("cfg0a1b2c000004.xml"), "P1359"), "Pw-10004");
+    EXPECT_THAT(reporter.events, ElementsAre("clear", "clear"));
+
+    std::filesystem::remove_all(dir / "out");
+    std::filesystem::create_directory(dir / "out");
+    reporter = test::RecordingReporter();
+    ASSERT_EQ(run(template_bytes, test::read_bytes(sheets / "stray_quote.csv")), Outcome::stopped);
+    // No phone gets another phone's password: the rows before the stray quote only.
+    EXPECT_EQ(files(), (std::vector<std::string>{"cfg0a1b2c000001.xml", "cfg0a1b2c000002.xml"}));
+    ASSERT_EQ(reporter.problems.size(), 1u);
+    EXPECT_EQ(reporter.problems[0].rule, Rule::swallowed_rows);
+    EXPECT_EQ(reporter.problems[0].text,
+              "Row 4 of the CSV settings file: the field in column \"P3\" begins with a double "
+              "quote that has no partner, so it runs on over lines 8 to 9, which hold the rows "
+              "of other devices (the MAC 0a1b2c000004 on line 8). Please remove the stray quote "
+              "or close it, and retry.");
+}
+
+}  // namespace
+}  // namespace vn
