@@ -24,7 +24,7 @@ std::string reason(int error_number, const char* fallback) {
 }
 
 // Line breaks (LF, CR LF or a lone CR) in the text before `offset`.
-std::size_t line_breaks_before(const std::string& text, std::size_t offset) {
+std::size_t line_breaks_before(std::string_view text, std::size_t offset) {
     std::size_t breaks = 0;
     for (std::size_t i = 0; i < offset; ++i) {
         if (text[i] == '\n') {
@@ -51,8 +51,26 @@ constexpr bool holds_byte(std::uint64_t word, std::uint64_t every) {
 
 }  // namespace
 
+void CsvSettingsReader::Field::append(const char* buffer, std::size_t at, std::size_t n) {
+    if (n == 0) return;
+    if (!owned) {
+        if (length == 0) {
+            offset = at;
+            length = n;
+            return;
+        }
+        if (offset + length == at) {  // the next bytes of the same slice
+            length += n;
+            return;
+        }
+        text.assign(buffer + offset, length);
+        owned = true;
+    }
+    text.append(buffer + at, n);
+}
+
 CsvSettingsReader::CsvSettingsReader(const fs::path& file)
-    : file_(file), buffer_(default_buffer_bytes), chunk_bytes_(default_buffer_bytes) {
+    : file_(file), buffer_(2 * default_buffer_bytes), chunk_bytes_(default_buffer_bytes) {
     std::error_code ec;
     if (fs::is_directory(file_, ec))
         throw Failure("cannot open " + quoted(file_) + ": it is a folder");
@@ -68,8 +86,8 @@ CsvSettingsReader::CsvSettingsReader(std::string_view bytes, const fs::path& nam
                                      std::size_t buffer_bytes)
     : file_(name),
       in_(std::make_unique<std::istringstream>(std::string(bytes), std::ios::binary)),
-      buffer_(std::max<std::size_t>(buffer_bytes, 1)),
-      chunk_bytes_(buffer_.size()) {
+      buffer_(2 * std::max<std::size_t>(buffer_bytes, 1)),
+      chunk_bytes_(std::max<std::size_t>(buffer_bytes, 1)) {
     read_header();
 }
 
@@ -77,8 +95,8 @@ void CsvSettingsReader::read_header() {
     choose_separator();
     // The first line is the header even when it is empty; an empty one names no column.
     if (read_record(npos) == Record::row)
-        header_.assign(fields_.begin(),
-                       fields_.begin() + static_cast<std::ptrdiff_t>(field_count_));
+        for (std::size_t i = 0; i < field_count_; ++i)
+            header_.emplace_back(fields_[i].view(buffer_.data()));
     field_count_ = 0;
     header_read_ = true;
 
@@ -110,31 +128,19 @@ std::string_view CsvSettingsReader::field(std::size_t column) const {
     if (column >= effective_.size()) return {};
     const std::size_t position = effective_[column];
     if (position >= field_count_) return {};
-    return fields_[position];
+    return fields_[position].view(buffer_.data());
 }
 
 std::string_view CsvSettingsReader::field_at(std::size_t position) const {
-    return position < field_count_ ? std::string_view(fields_[position]) : std::string_view();
+    return position < field_count_ ? fields_[position].view(buffer_.data()) : std::string_view();
 }
 
 std::string_view CsvSettingsReader::mac() const {
     return mac_column_ == npos ? std::string_view() : field(mac_column_);
 }
 
-bool CsvSettingsReader::fill() {
-    if (at_end_) return false;
-    errno = 0;
-    in_->read(buffer_.data(), static_cast<std::streamsize>(chunk_bytes_));
-    const std::streamsize got = in_->gcount();
-    if (in_->bad())
-        throw Failure("cannot read " + quoted(file_) + ": " + reason(errno, "read error"));
-    if (!*in_) at_end_ = true;
-    pos_ = 0;
-    end_ = got > 0 ? static_cast<std::size_t>(got) : 0;
-    return end_ > 0;
-}
-
-// Appends the next piece of the file behind what the buffer holds; false at the end.
+// Appends the next piece of the file behind what the buffer holds, which grows only when a
+// record is longer than the room left; false at the end.
 bool CsvSettingsReader::read_more() {
     if (at_end_) return false;
     if (buffer_.size() - end_ < chunk_bytes_) buffer_.resize(end_ + chunk_bytes_);
@@ -193,7 +199,7 @@ void CsvSettingsReader::choose_separator() {
 }
 
 int CsvSettingsReader::peek() {
-    if (pos_ == end_ && !fill()) return -1;
+    if (pos_ == end_ && !read_more()) return -1;
     return static_cast<unsigned char>(buffer_[pos_]);
 }
 
@@ -206,6 +212,15 @@ void CsvSettingsReader::skip_line_break() {
 // Reads one record into fields_ (only the first `kept` fields; later ones are read into a
 // scratch string just to be checked).
 CsvSettingsReader::Record CsvSettingsReader::read_record(std::size_t kept) {
+    // The last record's bytes are no longer needed: what is left moves to the front once the
+    // buffer's second half is reached, so reading on appends instead of growing it.
+    if (pos_ == end_) {
+        pos_ = end_ = 0;
+    } else if (pos_ >= buffer_.size() / 2) {
+        std::memmove(buffer_.data(), buffer_.data() + pos_, end_ - pos_);
+        end_ -= pos_;
+        pos_ = 0;
+    }
     int next = peek();
     if (next < 0) return Record::end;
     if (next == '\n' || next == '\r') {
@@ -216,14 +231,14 @@ CsvSettingsReader::Record CsvSettingsReader::read_record(std::size_t kept) {
     any_text_ = false;
     first_line_ = line_number_;
     for (;;) {
-        std::string* field = &ignored_;
+        Field* field = &ignored_;
         if (count < kept) {
             if (count == fields_.size()) fields_.emplace_back();
             field = &fields_[count];
         }
         reading_column_ = count;
         read_field(*field);
-        any_text_ = any_text_ || !field->empty();
+        any_text_ = any_text_ || field->length != 0 || !field->text.empty();
         ++count;
         next = peek();
         if (next == separator_) {
@@ -257,33 +272,33 @@ Finding CsvSettingsReader::open_quote(std::size_t start_line) const {
     return finding;
 }
 
-void CsvSettingsReader::read_field(std::string& field) {
+void CsvSettingsReader::read_field(Field& field) {
     field.clear();
     const std::size_t start_line = line_number_;
     unsigned char high_bits = 0;  // any byte above ASCII, so plain fields skip the UTF-8 check
     if (peek() == '"') {
         ++pos_;
         for (;;) {
-            if (pos_ == end_ && !fill()) throw Refused(open_quote(start_line));
+            if (pos_ == end_ && !read_more()) throw Refused(open_quote(start_line));
             const char* data = buffer_.data();
             std::size_t stop = pos_;
             while (stop < end_ && data[stop] != '"' && data[stop] != '\n' && data[stop] != '\r')
                 high_bits |= static_cast<unsigned char>(data[stop++]);
-            field.append(data + pos_, stop - pos_);
+            field.append(data, pos_, stop - pos_);
             pos_ = stop;
             if (stop == end_) continue;
             const char c = data[stop];
             ++pos_;
             if (c == '"') {
                 if (peek() != '"') break;  // the closing quote
-                field += '"';
+                field.append(buffer_.data(), pos_, 1);  // the second of a doubled quote
                 ++pos_;
                 continue;
             }
             // A line break inside quotes is part of the field, exactly as in the file.
-            field += c;
+            field.append(data, stop, 1);
             if (c == '\r' && peek() == '\n') {
-                field += '\n';
+                field.append(buffer_.data(), pos_, 1);
                 ++pos_;
             }
             ++line_number_;
@@ -293,7 +308,7 @@ void CsvSettingsReader::read_field(std::string& field) {
     // eight bytes at a time while none of them ends the field, then byte by byte.
     const char separator = separator_;
     const std::uint64_t separators = every_byte(static_cast<unsigned char>(separator));
-    while (pos_ < end_ || fill()) {
+    while (pos_ < end_ || read_more()) {
         const char* data = buffer_.data();
         const std::size_t end = end_;
         std::size_t stop = pos_;
@@ -308,18 +323,19 @@ void CsvSettingsReader::read_field(std::string& field) {
         if (passed & every_byte(0x80)) high_bits |= 0x80;
         while (stop < end && data[stop] != separator && data[stop] != '\n' && data[stop] != '\r')
             high_bits |= static_cast<unsigned char>(data[stop++]);
-        field.append(data + pos_, stop - pos_);
+        field.append(data, pos_, stop - pos_);
         pos_ = stop;
         if (stop < end_) break;
     }
 
     if ((high_bits & 0x80) == 0) return;
-    const std::size_t bad = first_invalid_utf8(field);
+    const std::string_view text = field.view(buffer_.data());
+    const std::size_t bad = first_invalid_utf8(text);
     if (bad != npos)
         throw Refused(Finding{Rule::csv_not_utf8, Severity::problem,
                               "the CSV settings file " + quoted(file_) +
                                   " is not valid UTF-8 (line " +
-                                  std::to_string(start_line + line_breaks_before(field, bad)) +
+                                  std::to_string(start_line + line_breaks_before(text, bad)) +
                                   ")" + std::string(msg::save_as_utf8)});
 }
 

@@ -81,12 +81,33 @@ public:
 
 private:
     enum class Record { end, empty_line, row };
+
+    // A field's text: nearly always a slice of the read buffer, kept by its offset so the
+    // buffer may grow while the record is read; a field with a doubled quote, or with text
+    // after its closing quote, has its own copy.
+    struct Field {
+        std::size_t offset = 0;
+        std::size_t length = 0;
+        bool owned = false;
+        std::string text;  // when owned
+
+        void clear() {
+            length = 0;
+            owned = false;
+            text.clear();
+        }
+        // Adds the buffer's bytes [offset, offset + n) to the field's text.
+        void append(const char* buffer, std::size_t at, std::size_t n);
+        std::string_view view(const char* buffer) const {
+            return owned ? std::string_view(text) : std::string_view(buffer + offset, length);
+        }
+    };
+
     void read_header();
     Record read_record(std::size_t kept);
-    void read_field(std::string& field);
+    void read_field(Field& field);
     // The finding of a quoted field that begins on `start_line` and never closes.
     Finding open_quote(std::size_t start_line) const;
-    bool fill();
     bool read_more();
     void choose_separator();
     int peek();
@@ -94,7 +115,8 @@ private:
 
     std::filesystem::path file_;
     std::unique_ptr<std::istream> in_;  // the file, or the bytes given in memory
-    // Our own read buffer, scanned in place: no per-character stream calls.
+    // Our own read buffer, scanned in place: no per-character stream calls. The current
+    // record's bytes stay in it until the next record begins; the fields point into it.
     std::vector<char> buffer_;
     std::size_t chunk_bytes_;  // how much one read asks for
     std::size_t pos_ = 0;
@@ -105,10 +127,10 @@ private:
     std::vector<std::size_t> effective_;  // header position -> position of its later column
     std::size_t mac_column_ = npos;
     char separator_ = ',';
-    // Fields of the current row; the strings are reused from row to row.
-    std::vector<std::string> fields_;
+    // Fields of the current row; they are reused from row to row.
+    std::vector<Field> fields_;
     std::size_t field_count_ = 0;
-    std::string ignored_;  // fields beyond the header, read only to be checked
+    Field ignored_;  // fields beyond the header, read only to be checked
     std::size_t row_number_ = 1;
     std::size_t line_number_ = 1;  // physical line at the read position, for messages
     std::size_t first_line_ = 0;
