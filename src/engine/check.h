@@ -9,6 +9,7 @@
 #include "engine/finding.h"
 #include "engine/input_rules.h"
 #include "engine/manual_settings.h"
+#include "engine/txt_template.h"
 
 namespace vn {
 
@@ -23,6 +24,7 @@ struct CheckJob {
     std::string header;         // the run's header comment text; empty: the default header
     // Ver 1 from the manual settings: these are checked instead of a CSV settings file.
     std::optional<ManualSettings> manual;
+    AccountPair sign = AccountPair::none;  // the pair selected before the run (Ver 1)
 };
 
 struct CheckSummary {
@@ -42,8 +44,13 @@ std::string summary_line(const CheckJob& job, const CheckSummary& summary);
 // settings give every failed field check, every bad line of the MAC list among them. Memory
 // stays small for any number of rows: one entry per distinct MAC. Files that cannot be read
 // become problems too; only failures outside the inputs (out of memory) throw.
-// `row_read`, when given, is called after each CSV row with the number of rows read so far;
-// when it returns false the check stops there and the summary says it was cancelled.
+// With an output folder that exists and no problem found, the run itself follows, writing
+// nothing (OutputOptions::dry), so its device files are exactly a run's: when the folder holds
+// any of them, one note says how many a run would add, change and leave unchanged, naming the
+// changed ones, and one more names the device files there that no device of the run names.
+// `row_read`, when given, is called after each CSV row with the number of rows read so far,
+// and then after each device the run compares with the number compared so far; when it
+// returns false the check stops there and the summary says it was cancelled.
 CheckSummary check_inputs(const CheckJob& job, const std::function<void(const Finding&)>& found,
                           const std::function<bool(std::size_t)>& row_read = {});
 

@@ -1,6 +1,10 @@
 // Device file paths, line endings and atomic file replacement.
 #include "engine/files.h"
 
+#include <sys/stat.h>
+#include <sys/types.h>
+
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fstream>
@@ -12,7 +16,6 @@
 #ifdef _WIN32
 #include <fcntl.h>
 #include <io.h>
-#include <sys/stat.h>
 
 #include "engine/windows_api.h"
 #endif
@@ -204,6 +207,49 @@ void write_file_atomically(const fs::path& target, std::string_view bytes) {
     AtomicFile file(target);
     file.write(bytes);
     file.commit();
+}
+
+std::optional<OpenFileFacts> regular_file_facts(std::FILE* file) {
+#ifdef _WIN32
+    struct _stat64 facts;
+    if (_fstat64(_fileno(file), &facts) != 0 || (facts.st_mode & _S_IFMT) != _S_IFREG)
+        return std::nullopt;
+    return OpenFileFacts{static_cast<std::uintmax_t>(facts.st_size),
+                         static_cast<FileTime>(facts.st_mtime) * 1000000000};
+#else
+    struct stat facts;
+    if (fstat(fileno(file), &facts) != 0 || !S_ISREG(facts.st_mode)) return std::nullopt;
+#ifdef __APPLE__
+    const struct timespec& modified = facts.st_mtimespec;
+#else
+    const struct timespec& modified = facts.st_mtim;
+#endif
+    return OpenFileFacts{static_cast<std::uintmax_t>(facts.st_size),
+                         static_cast<FileTime>(modified.tv_sec) * 1000000000 + modified.tv_nsec};
+#endif
+}
+
+Compared compare_with_file(const fs::path& target, std::string_view bytes) {
+    const FileHandle file = open_file(target, "rb");
+    if (!file) return {errno == ENOENT ? Change::added : Change::changed};
+    // Unbuffered: every read goes straight into the piece below.
+    std::setvbuf(file.get(), nullptr, _IONBF, 0);
+    const std::optional<OpenFileFacts> facts = regular_file_facts(file.get());
+    if (!facts || facts->size != bytes.size()) return {Change::changed};
+    char piece[1 << 16];
+    for (std::size_t done = 0; done < bytes.size();) {
+        const std::size_t wanted = std::min(sizeof piece, bytes.size() - done);
+        const std::size_t got = std::fread(piece, 1, wanted, file.get());
+        if (got == 0 || std::memcmp(piece, bytes.data() + done, got) != 0) return {Change::changed};
+        done += got;
+    }
+    return {Change::unchanged, facts->modified};
+}
+
+Compared write_file_if_changed(const fs::path& target, std::string_view bytes, bool dry) {
+    const Compared compared = compare_with_file(target, bytes);
+    if (compared.change != Change::unchanged && !dry) write_file_atomically(target, bytes);
+    return compared;
 }
 
 }  // namespace vn

@@ -1,9 +1,11 @@
 // Device file paths, line endings and atomic file replacement: how a run writes its files.
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -63,6 +65,37 @@ private:
     std::string pending_;  // written but not yet handed to the file
 };
 
+// What a run did to a file it had to write.
+enum class Change {
+    added,      // nothing of that name was there: the file was written
+    changed,    // a file of that name held other bytes: it was replaced
+    unchanged,  // a file of that name held exactly these bytes: it was left untouched
+};
+
+// A file's time of last change in nanoseconds (whole seconds on Windows), only to be compared
+// with another of the same system.
+using FileTime = std::int64_t;
+
+// A file of a run's name, compared with the bytes the run has for it.
+struct Compared {
+    Change change = Change::added;
+    FileTime modified = 0;  // when unchanged: the file's time of last change
+};
+
+// How `bytes` compare with the file at `target`: added when nothing of that name is there,
+// unchanged when it is a regular file holding exactly them, changed otherwise (also when it
+// cannot be read: writing it then says why). A missing file costs one failed open; a file of
+// another size is not read; one of the same size is read in pieces through a buffer on the
+// stack. Never throws.
+Compared compare_with_file(const std::filesystem::path& target, std::string_view bytes);
+
+// The size and time of last change of an open file, or nothing when it is not a regular file.
+struct OpenFileFacts {
+    std::uintmax_t size = 0;
+    FileTime modified = 0;
+};
+std::optional<OpenFileFacts> regular_file_facts(std::FILE* file);
+
 namespace msg {
 // Why a device file or copy could not replace an earlier file of its name on Windows, where a
 // read-only file cannot be replaced.
@@ -72,5 +105,9 @@ inline constexpr std::string_view read_only_file =
 
 // Writes the bytes to the target through an AtomicFile.
 void write_file_atomically(const std::filesystem::path& target, std::string_view bytes);
+// The same, unless the file there holds exactly these bytes already: that file is left
+// untouched (its contents, its time, its inode). With `dry`, only compares. Throws Failure.
+Compared write_file_if_changed(const std::filesystem::path& target, std::string_view bytes,
+                               bool dry = false);
 
 }  // namespace vn

@@ -33,6 +33,7 @@ Outcome run_ver2(const Ver2Job& job, Reporter& reporter) {
 
         CheckedCsvRows rows(TemplateKind::ver2, job.csv_path);
         const std::vector<std::string>& header = rows.header();
+        DeviceOutput output(job.output, reporter);
         while (rows.next(reporter)) {
             document.start_row();
             for (std::size_t column = 0; column < header.size(); ++column) {
@@ -43,12 +44,11 @@ Outcome run_ver2(const Ver2Job& job, Reporter& reporter) {
                     document.set_item(header[column], rows.field(column));
             }
             document.reindent();
-            write_file_atomically(device_file_path(job.output.output_folder, rows.mac()),
-                                  document.serialise(job.output.line_ending));
-            if (!finish_device(job.output, rows.mac(), reporter)) return Outcome::cancelled;
+            if (!output.put(rows.mac(), document.serialise(job.output.line_ending)))
+                return Outcome::cancelled;
         }
         if (rows.stopped()) return Outcome::stopped;
-        return finish_run(job.output, reporter);
+        return output.finish(rows.devices(), csv_devices_source);
     });
 }
 

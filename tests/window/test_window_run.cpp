@@ -186,12 +186,14 @@ TEST_F(WindowTest, CopiesLeftOlderThanTheirDeviceFilesAreAWarningAfterTheSuccess
     window->ui.pushButton_run->click();
     ASSERT_EQ(shown("information").size(), 1u);
     EXPECT_TRUE(status().isEmpty());
-    // The earlier run was a minute ago; this one runs without "Encrypt XML".
+    // The earlier run was a minute ago; this one runs without "Encrypt XML" and with another
+    // header, so every device file changes.
     for (const auto& entry : std::filesystem::recursive_directory_iterator(out.path()))
         if (entry.is_regular_file())
             std::filesystem::last_write_time(entry.path(),
                                              entry.last_write_time() - std::chrono::minutes(1));
     window->ui.checkBox_to_encrypt->setChecked(false);
+    window->xml_header = "Second floor";
     window->ui.pushButton_run->click();
 
     ASSERT_EQ(shown("information").size(), 2u);
@@ -199,7 +201,7 @@ TEST_F(WindowTest, CopiesLeftOlderThanTheirDeviceFilesAreAWarningAfterTheSuccess
     EXPECT_EQ(status(),
               "Warning: 3 encrypted copies in the folder \"encrypted\" are older than "
               "their device files and hold earlier settings: encrypt again, or delete "
-              "them.");
+              "them.\n3 device files: 3 changed.");
     EXPECT_TRUE(status_icon().contains("warning.ico"));
 }
 
