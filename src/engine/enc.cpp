@@ -240,48 +240,24 @@ void write_encrypted_copy(const std::string& output_folder, std::string_view mac
     out->commit();
 }
 
-Change compare_copy(const fs::path& copy, std::string_view plain, std::string_view password,
-                    FileTime not_before) {
-    const FileHandle in = open_for_reading(copy);
-    if (!in) return errno == ENOENT ? Change::added : Change::changed;
-    // The header block, then the text padded to whole blocks (a whole block of padding when it
-    // fills its last one).
-    const std::uintmax_t size = block_size + (plain.size() / block_size + 1) * block_size;
-    const std::optional<OpenFileFacts> facts = regular_file_facts(in.get());
-    if (!facts || facts->size != size || facts->modified < not_before) return Change::changed;
-    std::size_t offset = 0;
-    bool same = true;
-    try {
-        decrypt(
-            in.get(),
-            [&](std::string_view piece) {
-                same = same && piece.size() <= plain.size() - offset &&
-                       plain.compare(offset, piece.size(), piece) == 0;
-                offset += piece.size();
-            },
-            password, quoted(copy));
-    } catch (const NotDecryptable&) {
-        return Change::changed;
-    } catch (const Failure&) {
-        return Change::changed;  // unreadable: writing a new copy says why if it cannot
-    }
-    return same && offset == plain.size() ? Change::unchanged : Change::changed;
-}
+namespace {
 
-void decrypt(std::FILE* in_file, const PlainSink& sink, std::string_view password,
-             const std::string& in_name) {
-    const auto read_failure = [&] {
-        return Failure("cannot read " + in_name + ": " + std::strerror(errno));
-    };
-    std::array<unsigned char, block_size> header{};
-    const std::size_t header_length = std::fread(header.data(), 1, header.size(), in_file);
-    if (header_length < header.size() && std::ferror(in_file)) throw read_failure();
-    if (header_length < header.size() || std::memcmp(header.data(), magic, magic_length) != 0)
+// The salt of a copy's header block; throws NotDecryptable when it is no copy's header.
+std::array<unsigned char, salt_length> salt_of(const unsigned char* header, std::size_t length,
+                                               const std::string& in_name) {
+    if (length < block_size || std::memcmp(header, magic, magic_length) != 0)
         throw NotDecryptable("cannot decrypt " + in_name +
                              ": not an encrypted copy (it does not begin with \"Salted__\")");
     std::array<unsigned char, salt_length> salt{};
-    std::memcpy(salt.data(), header.data() + magic_length, salt.size());
+    std::memcpy(salt.data(), header + magic_length, salt.size());
+    return salt;
+}
 
+// Decrypts the ciphertext that `next_piece` hands out after the header (pieces of at most
+// enc_read_size, empty at the end) with the key of `salt`, and hands the plaintext to `sink`.
+void decrypt_pieces(const std::array<unsigned char, salt_length>& salt,
+                    const std::function<std::string_view()>& next_piece, const PlainSink& sink,
+                    std::string_view password, const std::string& in_name) {
     auto key_and_iv = derive_key_and_iv(password, salt);
     Cleanser wipe_key_and_iv(&key_and_iv, sizeof key_and_iv);
 
@@ -292,22 +268,17 @@ void decrypt(std::FILE* in_file, const PlainSink& sink, std::string_view passwor
 
     // OpenSSL holds back the last block of every piece until it has seen what follows, so
     // the padding is only checked (and removed) by the final call.
-    std::array<unsigned char, enc_read_size> cipher;
     std::array<unsigned char, enc_read_size + block_size> plain;
     Cleanser wipe_plain(plain.data(), plain.size());
     int plain_length = 0;
-    for (;;) {
-        const std::size_t got = std::fread(cipher.data(), 1, cipher.size(), in_file);
-        if (got < cipher.size() && std::ferror(in_file)) throw read_failure();
-        if (got > 0) {
-            if (EVP_DecryptUpdate(context.get(), plain.data(), &plain_length, cipher.data(),
-                                  static_cast<int>(got)) != 1)
-                throw Failure("cannot decrypt " + in_name + ": " + openssl_reason());
-            if (plain_length > 0)
-                sink(std::string_view(reinterpret_cast<const char*>(plain.data()),
-                                      static_cast<std::size_t>(plain_length)));
-        }
-        if (got < cipher.size()) break;
+    for (std::string_view piece = next_piece(); !piece.empty(); piece = next_piece()) {
+        if (EVP_DecryptUpdate(context.get(), plain.data(), &plain_length,
+                              reinterpret_cast<const unsigned char*>(piece.data()),
+                              static_cast<int>(piece.size())) != 1)
+            throw Failure("cannot decrypt " + in_name + ": " + openssl_reason());
+        if (plain_length > 0)
+            sink(std::string_view(reinterpret_cast<const char*>(plain.data()),
+                                  static_cast<std::size_t>(plain_length)));
     }
     if (EVP_DecryptFinal_ex(context.get(), plain.data(), &plain_length) != 1) {
         ERR_clear_error();
@@ -317,6 +288,74 @@ void decrypt(std::FILE* in_file, const PlainSink& sink, std::string_view passwor
     if (plain_length > 0)
         sink(std::string_view(reinterpret_cast<const char*>(plain.data()),
                               static_cast<std::size_t>(plain_length)));
+}
+
+// The same for a whole copy in memory.
+void decrypt_bytes(std::string_view copy, const PlainSink& sink, std::string_view password,
+                   const std::string& in_name) {
+    const auto salt =
+        salt_of(reinterpret_cast<const unsigned char*>(copy.data()), copy.size(), in_name);
+    copy.remove_prefix(block_size);
+    decrypt_pieces(
+        salt,
+        [&]() -> std::string_view {
+            const std::string_view piece = copy.substr(0, enc_read_size);
+            copy.remove_prefix(piece.size());
+            return piece;
+        },
+        sink, password, in_name);
+}
+
+}  // namespace
+
+void decrypt(std::FILE* in_file, const PlainSink& sink, std::string_view password,
+             const std::string& in_name) {
+    const auto read_failure = [&] {
+        return Failure("cannot read " + in_name + ": " + std::strerror(errno));
+    };
+    std::array<unsigned char, block_size> header{};
+    const std::size_t header_length = std::fread(header.data(), 1, header.size(), in_file);
+    if (header_length < header.size() && std::ferror(in_file)) throw read_failure();
+    const auto salt = salt_of(header.data(), header_length, in_name);
+    std::array<char, enc_read_size> cipher;
+    bool at_end = false;
+    decrypt_pieces(
+        salt,
+        [&]() -> std::string_view {
+            if (at_end) return {};
+            const std::size_t got = std::fread(cipher.data(), 1, cipher.size(), in_file);
+            if (got < cipher.size() && std::ferror(in_file)) throw read_failure();
+            at_end = got < cipher.size();
+            return std::string_view(cipher.data(), got);
+        },
+        sink, password, in_name);
+}
+
+Change compare_copy(const fs::path& copy, std::string_view plain, std::string_view password,
+                    FileTime not_before, std::string& buffer) {
+    // The header block, then the text padded to whole blocks (a whole block of padding when it
+    // fills its last one).
+    const std::uintmax_t size = block_size + (plain.size() / block_size + 1) * block_size;
+    const FoundFile found = read_file_of_size(copy, size, buffer);
+    if (found.kind == FoundFile::missing) return Change::added;
+    if (found.kind != FoundFile::read || found.modified < not_before) return Change::changed;
+    std::size_t offset = 0;
+    bool same = true;
+    try {
+        decrypt_bytes(
+            buffer,
+            [&](std::string_view piece) {
+                same = same && piece.size() <= plain.size() - offset &&
+                       plain.compare(offset, piece.size(), piece) == 0;
+                offset += piece.size();
+            },
+            password, quoted(copy));
+    } catch (const Refused&) {
+        return Change::changed;  // another password, or no copy
+    } catch (const Failure&) {
+        return Change::changed;  // writing a new copy says what stands in its way, if anything
+    }
+    return same && offset == plain.size() ? Change::unchanged : Change::changed;
 }
 
 void decrypt_file(const fs::path& copy, const PlainSink& sink, std::string_view password) {

@@ -51,9 +51,9 @@ void write_encrypted_copy(const std::string& output_folder, std::string_view mac
 // `not_before` (its device file's time, so that the check of stale copies never calls a kept
 // copy stale); added when there is none; changed otherwise (another text, another password,
 // not a copy, unreadable: writing a new copy then says what stands in its way). A copy of the
-// wrong size is not decrypted.
+// wrong size is not read; one of the right size is read whole into `buffer` and decrypted there.
 Change compare_copy(const std::filesystem::path& copy, std::string_view plain,
-                    std::string_view password, FileTime not_before);
+                    std::string_view password, FileTime not_before, std::string& buffer);
 
 // Receives the plaintext of a copy piece by piece while it is decrypted.
 using PlainSink = std::function<void(std::string_view piece)>;

@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <filesystem>
 #include <memory>
-#include <optional>
 #include <string>
 #include <string_view>
 
@@ -82,19 +81,27 @@ struct Compared {
     FileTime modified = 0;  // when unchanged: the file's time of last change
 };
 
+// A file of a run's name read whole when it has the size the run expects, into a buffer the
+// run keeps for all its files.
+struct FoundFile {
+    enum Kind {
+        missing,  // nothing of that name
+        other,    // something else: not a regular file, another size, or not readable
+        read,     // a regular file of that size, now in the buffer
+    } kind = missing;
+    FileTime modified = 0;  // when read: its time of last change
+};
+// One open (which fails fast when nothing is there), one look at its size and, when it is the
+// expected one, one read. Never throws.
+FoundFile read_file_of_size(const std::filesystem::path& file, std::uintmax_t size,
+                            std::string& buffer);
+
 // How `bytes` compare with the file at `target`: added when nothing of that name is there,
 // unchanged when it is a regular file holding exactly them, changed otherwise (also when it
-// cannot be read: writing it then says why). A missing file costs one failed open; a file of
-// another size is not read; one of the same size is read in pieces through a buffer on the
-// stack. Never throws.
-Compared compare_with_file(const std::filesystem::path& target, std::string_view bytes);
-
-// The size and time of last change of an open file, or nothing when it is not a regular file.
-struct OpenFileFacts {
-    std::uintmax_t size = 0;
-    FileTime modified = 0;
-};
-std::optional<OpenFileFacts> regular_file_facts(std::FILE* file);
+// cannot be read: writing it then says why). A file of another size is not read; `buffer`
+// receives one of the same size. Never throws.
+Compared compare_with_file(const std::filesystem::path& target, std::string_view bytes,
+                           std::string& buffer);
 
 namespace msg {
 // Why a device file or copy could not replace an earlier file of its name on Windows, where a
@@ -106,8 +113,9 @@ inline constexpr std::string_view read_only_file =
 // Writes the bytes to the target through an AtomicFile.
 void write_file_atomically(const std::filesystem::path& target, std::string_view bytes);
 // The same, unless the file there holds exactly these bytes already: that file is left
-// untouched (its contents, its time, its inode). With `dry`, only compares. Throws Failure.
+// untouched (its contents, its time, its inode). With `dry`, only compares. `buffer` as for
+// compare_with_file. Throws Failure.
 Compared write_file_if_changed(const std::filesystem::path& target, std::string_view bytes,
-                               bool dry = false);
+                               std::string& buffer, bool dry = false);
 
 }  // namespace vn

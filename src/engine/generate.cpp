@@ -158,6 +158,16 @@ std::string count_of(std::size_t n, const char* one, const char* many) {
     return std::to_string(n) + " " + (n == 1 ? one : many);
 }
 
+// Whether the folder holds anything named as a device file (in any letter case, as Windows
+// names match), or cannot be looked into.
+bool holds_device_files(const std::string& output_folder) {
+    std::error_code ec;
+    std::filesystem::directory_iterator entry(path_from_utf8(output_folder), ec), end;
+    for (; !ec && entry != end; entry.increment(ec))
+        if (device_mac_of(ascii_lower(path_to_utf8(entry->path().filename())))) return true;
+    return ec.value() != 0 && ec != std::errc::no_such_file_or_directory;
+}
+
 }  // namespace
 
 std::optional<Finding> unlisted_device_files(const std::string& output_folder,
@@ -229,16 +239,22 @@ std::string device_counts_text(const DeviceCounts& counts) {
 }
 
 bool DeviceOutput::put(std::string_view mac, std::string_view bytes) {
+    // One look at the folder instead of a failed open per device in a folder without any.
+    if (!compare_) compare_ = holds_device_files(output_.output_folder);
     DeviceWritten device;
     device.file = device_file_path(output_.output_folder, mac);
-    const Compared compared = write_file_if_changed(device.file, bytes, output_.dry);
+    Compared compared;
+    if (*compare_)
+        compared = write_file_if_changed(device.file, bytes, buffer_, output_.dry);
+    else if (!output_.dry)
+        write_file_atomically(device.file, bytes);
     device.file_change = compared.change;
     if (output_.encrypt && !output_.dry) {
         // A device file just written makes its copy older than itself: the copy is made anew.
         Change copy = compared.change;
         if (copy == Change::unchanged)
             copy = compare_copy(encrypted_copy_path(output_.output_folder, mac), bytes,
-                                output_.password, compared.modified);
+                                output_.password, compared.modified, buffer_);
         if (copy != Change::unchanged)
             write_encrypted_copy(output_.output_folder, mac, bytes, output_.password);
         device.copy_change = copy;

@@ -181,6 +181,10 @@ public:
 private:
     const OutputOptions& output_;
     Reporter& reporter_;
+    // Whether the output folder held any device file when the run began: into a folder that
+    // held none, every file is new and is written without being looked for first.
+    std::optional<bool> compare_;
+    std::string buffer_;  // the file or copy found, read whole: one allocation for the run
 };
 
 // The TXT template of a Ver 1 run, read once, with its texts and the header checked once (they

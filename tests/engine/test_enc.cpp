@@ -190,6 +190,7 @@ TEST_F(EncTest, CopyFromTheBytesInMemoryIsTheCopyOfTheFile) {
 // to exactly the device file's text and is not older than the device file.
 TEST_F(EncTest, ACopyComparesUnchangedOnlyWhenItHoldsTheTextWithThePassword) {
     const std::string text = sample_bytes(40000);  // decrypted in several pieces
+    std::string buffer;
     const fs::path copy = encrypted_copy_path(dir.str(), "0a1b2c000001");
     const FileTime long_ago = std::numeric_limits<FileTime>::min();  // any copy is newer
     std::string other_text = text;
@@ -230,7 +231,7 @@ TEST_F(EncTest, ACopyComparesUnchangedOnlyWhenItHoldsTheTextWithThePassword) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         c.make();
-        EXPECT_EQ(compare_copy(copy, text, password, c.not_before), c.expected);
+        EXPECT_EQ(compare_copy(copy, text, password, c.not_before, buffer), c.expected);
         if (fs::is_directory(copy)) fs::remove(copy);
     }
 }

@@ -61,10 +61,11 @@ TEST(AtomicFile, ReplacesAnEarlierFileAndLeavesNothingElse) {
 // a regular file holding exactly them, and a file kept as it was, even when only compared.
 TEST(CompareWithFile, UnchangedOnlyForTheSameBytesAndWritesOnlyWhatDiffers) {
     TempDir dir;
-    const std::string bytes = std::string(70000, 'x') + "end";  // more than one read's piece
+    const std::string bytes = std::string(70000, 'x') + "end";
     std::string last_byte_other = bytes;
     last_byte_other.back() = 'E';
     const fs::path target = dir / "cfg0a1b2c000001.xml";
+    std::string buffer;  // the run's one buffer
     const struct {
         const char* name;
         std::function<void()> make;  // what is at the target
@@ -83,20 +84,20 @@ TEST(CompareWithFile, UnchangedOnlyForTheSameBytesAndWritesOnlyWhatDiffers) {
         c.make();
         const bool folder = fs::is_directory(target);
         const std::string before = folder ? "" : read_bytes(target);
-        EXPECT_EQ(compare_with_file(target, bytes).change, c.expected);
+        EXPECT_EQ(compare_with_file(target, bytes, buffer).change, c.expected);
         // Only compared: nothing changes.
-        EXPECT_EQ(write_file_if_changed(target, bytes, true).change, c.expected);
+        EXPECT_EQ(write_file_if_changed(target, bytes, buffer, true).change, c.expected);
         EXPECT_EQ(fs::exists(target), c.expected != Change::added);
         if (!folder) {
             EXPECT_EQ(read_bytes(target), before);
         }
         if (folder) continue;  // a folder cannot be replaced by a file
-        EXPECT_EQ(write_file_if_changed(target, bytes).change, c.expected);
+        EXPECT_EQ(write_file_if_changed(target, bytes, buffer).change, c.expected);
         EXPECT_EQ(read_bytes(target), bytes);
         EXPECT_EQ(list_folder(dir.path()), std::vector<std::string>{target.filename().string()});
     }
     // A folder that is not there: the run's writing says so.
-    EXPECT_EQ(compare_with_file(dir / "missing" / "cfg.xml", bytes).change, Change::added);
+    EXPECT_EQ(compare_with_file(dir / "missing" / "cfg.xml", bytes, buffer).change, Change::added);
 }
 
 // The three runs, each writing the devices 0A1B2C000001 and 0A1B2C000002 from the inputs in
