@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "bad_input_doc.h"
 #include "engine/enc.h"
 #include "engine/files.h"
 #include "engine/generate.h"
@@ -166,15 +167,18 @@ std::vector<Step> csv_steps(const std::string& removed_warning) {
              removed_warning}};
 }
 
-TEST(Reruns, WriteOnlyWhatChangedAndSayWhatTheyDid) {
+// One folder, runs of one source into it in turn.
+struct Case {
+    const char* name;
+    Source source;
+    std::vector<Step> steps;
+};
+
+std::vector<Case> rerun_cases() {
     const std::string csv_removed =
         "1 device file in the output folder is not in this CSV settings file and is left as it "
         "is: cfg0a1b2c000003.xml";
-    const struct {
-        const char* name;
-        Source source;
-        std::vector<Step> steps;
-    } cases[] = {
+    return {
         {"Ver 1 CSV", Source::ver1_csv, csv_steps(csv_removed)},
         {"Ver 2", Source::ver2, csv_steps(csv_removed)},
         {"Ver 1 MAC list",
@@ -212,7 +216,10 @@ TEST(Reruns, WriteOnlyWhatChangedAndSayWhatTheyDid) {
            "0a1b2c000001 and are left as they are: cfg0a1b2c000005.xml and "
            "cfg0a1b2c000006.xml"}}},
     };
-    for (const auto& c : cases) {
+}
+
+TEST(Reruns, WriteOnlyWhatChangedAndSayWhatTheyDid) {
+    for (const Case& c : rerun_cases()) {
         SCOPED_TRACE(c.name);
         TempDir work;
         fs::create_directory(work / "out");
@@ -271,6 +278,16 @@ TEST(Reruns, WriteOnlyWhatChangedAndSayWhatTheyDid) {
                 EXPECT_EQ(warning.rule, Rule::unlisted_device_files);
         }
     }
+}
+
+// docs/bad-input.md has a row for every kind of run the table tries.
+TEST(Reruns, EveryStepHasARowInTheBadInputTable) {
+    std::set<std::string> steps;
+    for (const Case& c : rerun_cases())
+        for (const Step& step : c.steps)
+            steps.insert(std::string("Reruns.WriteOnlyWhatChangedAndSayWhatTheyDid: ") + step.name);
+    EXPECT_EQ(test::documented_cases({"Reruns"}),
+              std::vector<std::string>(steps.begin(), steps.end()));
 }
 
 }  // namespace
