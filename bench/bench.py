@@ -4,7 +4,12 @@
 Called by bench/run after it has built both programs and generated the workloads. For each
 workload a first vnxml run writes the reference output (not timed); then vnxml and raw_write
 run in turns, the order swapped every round, each into a fresh folder. The ratio of a round is
-vnxml's wall time over raw_write's timed write phase; the table shows the medians."""
+vnxml's wall time over raw_write's timed write phase; the table shows the medians.
+
+The re-run workloads run vnxml into a folder that holds a first run's output: with the same
+inputs (every file unchanged) and with one row in a hundred edited. Their baseline is raw_write
+--compare, which only reads each file of the folder (and decrypts its copy) and compares it with
+the bytes the run makes."""
 import argparse
 import os
 import statistics
@@ -16,16 +21,21 @@ import time
 # A password for the benchmark's copies only; it goes to the programs through the environment.
 BENCH_PASSWORD = "bench-only-Pa55"
 TIME = "/usr/bin/time"  # GNU time, Debian package "time"
+CHANGED_EVERY = 100  # as bench/gen_workloads edits the rows of the re-run's CSV settings file
 
 
 class Workload:
-    def __init__(self, key, title, args, devices, encrypt, target):
+    def __init__(self, key, title, args, devices, encrypt, target, first_args=None, changed=0):
         self.key = key
         self.title = title
         self.args = args
         self.devices = devices
         self.encrypt = encrypt
         self.target = target
+        # A re-run: the arguments of the run that filled the folder before, and how many of
+        # the devices the re-run changes.
+        self.first_args = first_args
+        self.changed = changed
 
 
 def workloads(inputs, sizes):
@@ -33,6 +43,10 @@ def workloads(inputs, sizes):
         return os.path.join(inputs, name)
 
     ver1, units, ver2 = sizes["ver1_rows"], sizes["units"], sizes["ver2_rows"]
+    ver2_args = ["ver2", "--template", path("ver2_template.xml"),
+                 "--csv", path("ver2_%d.csv" % ver2), "--encrypt"]
+    ver2_changed_args = ["ver2", "--template", path("ver2_template.xml"),
+                         "--csv", path("ver2_%d_changed.csv" % ver2), "--encrypt"]
     return [
         Workload("ver1_csv",
                  "Ver 1 CSV: 300-line template, %s rows x 50 columns" % f"{ver1:,}",
@@ -46,8 +60,14 @@ def workloads(inputs, sizes):
                   "--encrypt"], units, True, 1.3),
         Workload("ver2_csv",
                  "Ver 2 CSV: 500-item template, %s rows x 100 columns, encrypted" % f"{ver2:,}",
-                 ["ver2", "--template", path("ver2_template.xml"),
-                  "--csv", path("ver2_%d.csv" % ver2), "--encrypt"], ver2, True, 2.0),
+                 ver2_args, ver2, True, 2.0),
+        Workload("ver2_rerun",
+                 "Ver 2 re-run, the same inputs into the full folder (every file unchanged)",
+                 ver2_args, ver2, True, 2.0, first_args=ver2_args),
+        Workload("ver2_rerun_edited",
+                 "Ver 2 re-run, 1% of the rows edited (those files and copies written)",
+                 ver2_changed_args, ver2, True, 2.0, first_args=ver2_args,
+                 changed=len(range(CHANGED_EVERY // 2, ver2, CHANGED_EVERY))),
     ]
 
 
@@ -98,14 +118,93 @@ def run_vnxml(vnxml, workload, output):
     return measure([vnxml] + workload.args + ["--output", output, "--quiet"])
 
 
-def run_baseline(raw_write, workload, reference, output):
+def run_baseline(raw_write, workload, reference, output, compare=False):
     command = [raw_write, reference, output] + (["--encrypt"] if workload.encrypt else [])
+    if compare:
+        command.append("--compare")
     _, _, text = measure(command)
     fields = dict(item.split("=", 1) for item in text.split())
     if int(fields["files"]) != workload.devices:
-        raise SystemExit("raw_write wrote %s files, expected %d" % (fields["files"],
-                                                                    workload.devices))
+        raise SystemExit("raw_write handled %s files, expected %d" % (fields["files"],
+                                                                      workload.devices))
+    if compare and int(fields["differ"]) != workload.changed:
+        raise SystemExit("raw_write found %s files changed, expected %d" % (fields["differ"],
+                                                                            workload.changed))
     return float(fields["seconds"])
+
+
+def copy_folder(source, target):
+    remove(target)
+    subprocess.run(["cp", "-a", "--", source, target], check=True)
+
+
+def rerun_vnxml(args, workload, full, output):
+    """Times vnxml into `output`, which holds what `full` holds, and checks what it says it did;
+    then puts back the files it wrote, so the next round finds the folder as before."""
+    elapsed, peak, text = measure([args.vnxml] + workload.args + ["--output", output, "--list"])
+    lines = text.splitlines()
+    unchanged = workload.devices - workload.changed
+    done = ", ".join(part for part in (
+        "%d changed" % workload.changed if workload.changed else "",
+        "%d unchanged" % unchanged if unchanged else "") if part)
+    expected = "%d device files written to %s: %s" % (workload.devices, output, done)
+    written = [line.split(" ", 1)[1] for line in lines[:-1]]
+    if lines[-1:] != [expected] or len(written) != workload.changed:
+        raise SystemExit("vnxml said:\n%s\nexpected %d changed files and:\n%s"
+                         % (text[-2000:], workload.changed, expected))
+    for name in written:
+        for sub in ("", "encrypted"):
+            subprocess.run(["cp", "-a", "--", os.path.join(full, sub, name),
+                            os.path.join(output, sub, name)], check=True)
+    os.sync()
+    return elapsed, peak
+
+
+def bench_rerun(args, workload):
+    """A re-run into a folder that holds a first run's output: vnxml against raw_write --compare
+    reading and comparing the same folder."""
+    print("  %s ..." % workload.key, file=sys.stderr, flush=True)
+    full = fresh(os.path.join(args.work, "full"))
+    measure([args.vnxml] + workload.first_args + ["--output", full, "--quiet"])
+    # The bytes the re-run makes, for the baseline to compare with.
+    reference = fresh(os.path.join(args.work, "reference"))
+    run_vnxml(args.vnxml, workload, reference)
+    output = os.path.join(args.work, "output")
+    copy_folder(full, output)
+    os.sync()
+    product, baseline, ratios, peaks = [], [], [], []
+    for round_number in range(args.runs):
+        order = ["vnxml", "raw"] if round_number % 2 == 0 else ["raw", "vnxml"]
+        times = {}
+        for which in order:
+            if which == "vnxml":
+                times[which], peak = rerun_vnxml(args, workload, full, output)
+                peaks.append(peak)
+            else:
+                times[which] = run_baseline(args.raw_write, workload, reference, output,
+                                            compare=True)
+        product.append(times["vnxml"])
+        baseline.append(times["raw"])
+        ratios.append(times["vnxml"] / times["raw"])
+        print("    round %d: vnxml %.2f s, baseline %.2f s, ratio %.2f"
+              % (round_number + 1, times["vnxml"], times["raw"], ratios[-1]),
+              file=sys.stderr, flush=True)
+    for folder in (full, reference, output):
+        remove(folder)
+    return summarise(workload, product, baseline, ratios, peaks)
+
+
+def summarise(workload, product, baseline, ratios, peaks):
+    median = statistics.median(product)
+    return {
+        "workload": workload,
+        "seconds": median,
+        "per_second": workload.devices / median,
+        "peak": max(peaks),
+        "baseline": statistics.median(baseline),
+        "ratio": statistics.median(ratios),
+        "met": statistics.median(ratios) <= workload.target,
+    }
 
 
 def mib(kib):
@@ -141,16 +240,7 @@ def bench_workload(args, workload):
               % (round_number + 1, times["vnxml"], times["raw"], ratios[-1]),
               file=sys.stderr, flush=True)
     remove(reference)
-    median = statistics.median(product)
-    return {
-        "workload": workload,
-        "seconds": median,
-        "per_second": workload.devices / median,
-        "peak": max(peaks),
-        "baseline": statistics.median(baseline),
-        "ratio": statistics.median(ratios),
-        "met": statistics.median(ratios) <= workload.target,
-    }
+    return summarise(workload, product, baseline, ratios, peaks)
 
 
 def bench_memory(args, inputs, small, large):
@@ -207,7 +297,8 @@ def main():
     parser.add_argument("--runs", type=int, default=5)
     parser.add_argument("--memory-runs", type=int, default=1)
     parser.add_argument("--only", action="append", default=[],
-                        help="run only this workload (ver1_csv, ver1_manual, ver2_csv, memory)")
+                        help="run only this workload (ver1_csv, ver1_manual, ver2_csv, "
+                        "ver2_rerun, ver2_rerun_edited, memory)")
     parser.add_argument("--ver1-rows", type=int, default=20000)
     parser.add_argument("--units", type=int, default=99999)
     parser.add_argument("--ver2-rows", type=int, default=20000)
@@ -220,8 +311,8 @@ def main():
 
     sizes = {"ver1_rows": args.ver1_rows, "units": args.units, "ver2_rows": args.ver2_rows}
     chosen = set(args.only)
-    results = [bench_workload(args, w) for w in workloads(args.inputs, sizes)
-               if not chosen or w.key in chosen]
+    results = [(bench_rerun if w.first_args else bench_workload)(args, w)
+               for w in workloads(args.inputs, sizes) if not chosen or w.key in chosen]
     memory = None
     if not chosen or "memory" in chosen:
         memory = bench_memory(args, args.inputs, *args.memory_rows)
@@ -232,9 +323,12 @@ def main():
           "device file and copy); peak resident memory from GNU time. Baseline: bench/raw_write "
           "writing the same bytes into as many files in a fresh folder (temporary file, one "
           "write, close, rename each), encrypting the copies of encrypted workloads with the "
-          "same OpenSSL calls; only its writing is timed. Ratio: median over %d interleaved "
-          "rounds of vnxml / baseline. Memory: peak resident memory of the two runs, their "
-          "difference in the Ratio column." % args.runs)
+          "same OpenSSL calls; only its writing is timed. Re-runs: vnxml into a folder that "
+          "holds the output of a first run; baseline: bench/raw_write --compare reading every "
+          "file of that folder and decrypting every copy, comparing them with the bytes the "
+          "run makes, writing nothing; only its reading and comparing is timed. Ratio: median "
+          "over %d interleaved rounds of vnxml / baseline. Memory: peak resident memory of the "
+          "two runs, their difference in the Ratio column." % args.runs)
     missed = [r["workload"].key for r in results if not r["met"]]
     if memory and not memory["met"]:
         missed.append("memory")

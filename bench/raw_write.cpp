@@ -1,6 +1,7 @@
-// Baseline of the benchmark: writes given bytes into as many files as fast as a careful writer can.
+// Baseline of the benchmark: writes given bytes into as many files as fast as a careful writer
+// can, or reads and compares them with the files of a folder.
 //
-// raw_write REFERENCE_FOLDER OUTPUT_FOLDER [--encrypt]
+// raw_write REFERENCE_FOLDER OUTPUT_FOLDER [--encrypt] [--compare]
 //
 // Reads every regular file of REFERENCE_FOLDER (a previous run's device files; subfolders are
 // ignored) into memory, then writes the same bytes under the same names into OUTPUT_FOLDER.
@@ -12,6 +13,12 @@
 // encrypted from the bytes in memory. The password comes from the environment variable
 // VNXML_PASSWORD. Only the writing and encrypting are timed (see run()); prints
 // "files=N bytes=B seconds=S".
+//
+// With --compare nothing is written: each file of OUTPUT_FOLDER of a reference name is opened,
+// its size looked at, read whole and compared with the reference bytes, and with --encrypt its
+// copy in OUTPUT_FOLDER/encrypted is read, its key derived from its salt and decrypted (the same
+// OpenSSL calls, contexts reused) and compared too: the least a re-run must do to tell which
+// files changed. Prints also "differ=D", the files that were not the same.
 #include <fcntl.h>
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
@@ -84,6 +91,34 @@ void write_atomically(const std::string& folder, const std::string& name, const 
         throw Failure("cannot rename " + temporary + ": " + system_reason());
 }
 
+// open + fstat + read + close: the least a reader that compares a whole file does. False when
+// the file is not there.
+bool read_whole(const std::string& path, std::vector<unsigned char>& bytes) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno == ENOENT) return false;
+        throw Failure("cannot open " + path + ": " + system_reason());
+    }
+    struct stat facts {};
+    if (::fstat(fd, &facts) != 0) {
+        ::close(fd);
+        throw Failure("cannot look at " + path + ": " + system_reason());
+    }
+    bytes.resize(static_cast<std::size_t>(facts.st_size));
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t got = ::read(fd, bytes.data() + done, bytes.size() - done);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) {
+            ::close(fd);
+            throw Failure("cannot read " + path + ": " + system_reason());
+        }
+        done += static_cast<std::size_t>(got);
+    }
+    ::close(fd);
+    return true;
+}
+
 using CipherContext = std::unique_ptr<EVP_CIPHER_CTX, decltype(&EVP_CIPHER_CTX_free)>;
 using DigestContext = std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)>;
 using Cipher = std::unique_ptr<EVP_CIPHER, decltype(&EVP_CIPHER_free)>;
@@ -103,18 +138,8 @@ public:
         std::array<unsigned char, 8> salt{};
         if (RAND_bytes(salt.data(), static_cast<int>(salt.size())) != 1)
             throw Failure("RAND_bytes failed");
-        // EVP_BytesToKey with MD5, one iteration: D1 = MD5(P S), Di+1 = MD5(Di P S).
         std::array<unsigned char, 48> derived{};
-        for (std::size_t done = 0; done < derived.size(); done += 16) {
-            unsigned int length = 0;
-            EVP_MD_CTX* md = digest_context_.get();
-            if (EVP_DigestInit_ex(md, md5_.get(), nullptr) != 1 ||
-                (done > 0 && EVP_DigestUpdate(md, derived.data() + done - 16, 16) != 1) ||
-                EVP_DigestUpdate(md, password_.data(), password_.size()) != 1 ||
-                EVP_DigestUpdate(md, salt.data(), salt.size()) != 1 ||
-                EVP_DigestFinal_ex(md, derived.data() + done, &length) != 1)
-                throw Failure("MD5 failed");
-        }
+        derive(salt.data(), derived);
         EVP_CIPHER_CTX* context = cipher_context_.get();
         const bool initialised = EVP_EncryptInit_ex(context, cipher_.get(), nullptr, derived.data(),
                                                     derived.data() + 32) == 1;
@@ -133,7 +158,44 @@ public:
         out.resize(16 + static_cast<std::size_t>(update + final));
     }
 
+    // Whether `copy` ("Salted__", salt, ciphertext) decrypts to exactly `plain`; `scratch`
+    // holds the plaintext.
+    bool holds(const std::vector<unsigned char>& copy, std::string_view plain,
+               std::vector<unsigned char>& scratch) {
+        if (copy.size() < 32 || std::memcmp(copy.data(), "Salted__", 8) != 0) return false;
+        std::array<unsigned char, 48> derived{};
+        derive(copy.data() + 8, derived);
+        EVP_CIPHER_CTX* context = cipher_context_.get();
+        const bool initialised = EVP_DecryptInit_ex(context, cipher_.get(), nullptr, derived.data(),
+                                                    derived.data() + 32) == 1;
+        OPENSSL_cleanse(derived.data(), derived.size());
+        if (!initialised) throw Failure("EVP_DecryptInit_ex failed");
+        scratch.resize(copy.size());
+        int update = 0;
+        int final = 0;
+        if (EVP_DecryptUpdate(context, scratch.data(), &update, copy.data() + 16,
+                              static_cast<int>(copy.size() - 16)) != 1 ||
+            EVP_DecryptFinal_ex(context, scratch.data() + update, &final) != 1)
+            return false;
+        const std::size_t length = static_cast<std::size_t>(update + final);
+        return length == plain.size() && std::memcmp(scratch.data(), plain.data(), length) == 0;
+    }
+
 private:
+    // EVP_BytesToKey with MD5, one iteration: D1 = MD5(P S), Di+1 = MD5(Di P S).
+    void derive(const unsigned char* salt, std::array<unsigned char, 48>& derived) {
+        for (std::size_t done = 0; done < derived.size(); done += 16) {
+            unsigned int length = 0;
+            EVP_MD_CTX* md = digest_context_.get();
+            if (EVP_DigestInit_ex(md, md5_.get(), nullptr) != 1 ||
+                (done > 0 && EVP_DigestUpdate(md, derived.data() + done - 16, 16) != 1) ||
+                EVP_DigestUpdate(md, password_.data(), password_.size()) != 1 ||
+                EVP_DigestUpdate(md, salt, 8) != 1 ||
+                EVP_DigestFinal_ex(md, derived.data() + done, &length) != 1)
+                throw Failure("MD5 failed");
+        }
+    }
+
     std::string password_;
     Cipher cipher_{EVP_CIPHER_fetch(nullptr, "AES-256-CBC", nullptr), &EVP_CIPHER_free};
     Digest md5_{EVP_MD_fetch(nullptr, "MD5", nullptr), &EVP_MD_free};
@@ -141,10 +203,52 @@ private:
     DigestContext digest_context_{EVP_MD_CTX_new(), &EVP_MD_CTX_free};
 };
 
+using Clock = std::chrono::steady_clock;
+
+// Reads every file of a reference name in `folder` (and its copy) and compares it; only that
+// is timed.
+int compare_files(const std::vector<std::pair<std::string, std::string>>& files,
+                  const std::string& folder, Encrypter* encrypter) {
+    Clock::duration timed{};
+    std::size_t bytes = 0;
+    std::size_t differ = 0;
+    std::vector<unsigned char> found;
+    std::vector<unsigned char> copy;
+    std::vector<unsigned char> scratch;
+    for (const auto& [name, data] : files) {
+        const auto start = Clock::now();
+        bool same = read_whole(folder + "/" + name, found) && found.size() == data.size() &&
+                    std::memcmp(found.data(), data.data(), data.size()) == 0;
+        bytes += found.size();
+        if (encrypter) {
+            const bool copy_there = read_whole(folder + "/encrypted/" + name, copy);
+            same = copy_there && encrypter->holds(copy, data, scratch) && same;
+            bytes += copy.size();
+        }
+        timed += Clock::now() - start;
+        if (!same) ++differ;
+    }
+    const std::chrono::duration<double> seconds = timed;
+    std::printf("files=%zu bytes=%zu seconds=%.6f differ=%zu\n", files.size(), bytes,
+                seconds.count(), differ);
+    return 0;
+}
+
 int run(int argc, char** argv) {
-    const bool encrypt = argc == 4 && std::string_view(argv[3]) == "--encrypt";
-    if (argc != 3 && !encrypt) {
-        std::fprintf(stderr, "usage: raw_write REFERENCE_FOLDER OUTPUT_FOLDER [--encrypt]\n");
+    bool encrypt = false;
+    bool compare = false;
+    for (int i = 3; i < argc; ++i) {
+        const std::string_view flag = argv[i];
+        if (flag == "--encrypt")
+            encrypt = true;
+        else if (flag == "--compare")
+            compare = true;
+        else
+            argc = 0;  // unknown: the usage below
+    }
+    if (argc < 3) {
+        std::fprintf(stderr,
+                     "usage: raw_write REFERENCE_FOLDER OUTPUT_FOLDER [--encrypt] [--compare]\n");
         return 2;
     }
     const auto files = read_reference(argv[1]);
@@ -155,6 +259,7 @@ int run(int argc, char** argv) {
         if (!password || !*password) throw Failure("VNXML_PASSWORD is not set");
         encrypter = std::make_unique<Encrypter>(password);
     }
+    if (compare) return compare_files(files, folder, encrypter.get());
     std::error_code ec;
     fs::create_directories(folder, ec);
     if (ec) throw Failure("cannot create " + folder + ": " + ec.message());
@@ -162,7 +267,6 @@ int run(int argc, char** argv) {
     // Each file's bytes are first copied into one staging buffer, outside the timed part: the
     // product makes a device file's text just before writing it, so its bytes are in the
     // processor's cache, while the reference bytes as read lie spread over main memory.
-    using Clock = std::chrono::steady_clock;
     Clock::duration timed{};
     std::size_t bytes = 0;
     std::string staged;

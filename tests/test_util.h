@@ -96,14 +96,16 @@ public:
         events.push_back("warning: " + finding.text);
         warnings.push_back(finding);
     }
-    void device_written(const std::filesystem::path& file) override {
-        written.push_back(file.filename().string());
+    void device_written(const DeviceWritten& device) override {
+        written.push_back(device.file.filename().string());
+        done.push_back(device);
     }
     void sign_read(AccountPair read) override { sign = static_cast<int>(read); }
 
     std::vector<std::string> events;
     std::vector<std::string> written;
-    std::vector<Finding> problems;  // every problem reported, with its rule
+    std::vector<DeviceWritten> done;  // what was done for each device, in order
+    std::vector<Finding> problems;    // every problem reported, with its rule
     std::vector<Finding> warnings;
     int sign = 0;  // the account pair the last Ver 1 run left selected
 };

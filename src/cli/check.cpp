@@ -32,8 +32,6 @@ std::string note_kind(Rule rule) {
     switch (rule) {
         case Rule::mac_form:
             return "MACs that are not 12 hexadecimal digits";
-        case Rule::existing_file:
-            return "device files that already exist";
         case Rule::column_not_in_template:
             return "columns that are not in the template";
         case Rule::repeated_column:
@@ -109,7 +107,7 @@ Command add_check_command(CLI::App& app) {
         ->option_text("FILE");
     check_command
         ->add_option("--output,-o", flags->output,
-                     "Output folder: also note the device files that already exist there")
+                     "Output folder: also say what a run would do to the device files there")
         ->option_text("DIR");
     check_command
         ->add_option("--header", flags->header,

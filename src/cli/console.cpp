@@ -102,10 +102,29 @@ void ConsoleReporter::problem(const Finding& finding) {
         print_error(words, &progress_);
 }
 
-void ConsoleReporter::device_written(const fs::path& file) {
-    if (verify_folder_) verify(file);
-    ++written_;
-    progress_.update(written_);
+namespace {
+// The word a list line starts with: what was written for the device.
+const char* listed_as(const DeviceWritten& device) {
+    switch (device.file_change) {
+        case Change::added:
+            return "new";
+        case Change::changed:
+            return "changed";
+        default:
+            return "copy";  // only the encrypted copy was written anew
+    }
+}
+}  // namespace
+
+void ConsoleReporter::device_written(const DeviceWritten& device) {
+    if (verify_folder_) verify(device.file);
+    counts_.add(device);
+    if (list_ && device.wrote()) {
+        progress_.erase();
+        std::printf("%s %s\n", listed_as(device), path_to_utf8(device.file.filename()).c_str());
+        std::fflush(stdout);
+    }
+    progress_.update(counts_.total());
 }
 
 void ConsoleReporter::verify(const fs::path& file) const {

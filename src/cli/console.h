@@ -85,19 +85,22 @@ void print_error(const std::string& message, ProgressLine* progress = nullptr);
 // written.
 class ConsoleReporter : public Reporter {
 public:
-    // `password` is read at each device (not copied), so the caller's wipe covers it.
+    // `password` is read at each device (not copied), so the caller's wipe covers it. With
+    // `list`, each device whose files were written is named on standard output as it is done.
     ConsoleReporter(ProgressLine& progress, const std::string* verify_folder,
-                    const std::string* password)
-        : progress_(progress), verify_folder_(verify_folder), password_(password) {}
+                    const std::string* password, bool list = false)
+        : progress_(progress), verify_folder_(verify_folder), password_(password), list_(list) {}
 
     // The problem in the command line's words (cli_wording), after its report if it has one.
     void problem(const Finding& finding) override;
     void clear() override {}
     void warning(const Finding& finding) override { warnings_.push_back(finding); }
-    void device_written(const std::filesystem::path& file) override;
+    void device_written(const DeviceWritten& device) override;
     bool cancel_requested() override { return InterruptToCancel::requested(); }
 
-    std::size_t written() const { return written_; }
+    std::size_t written() const { return counts_.total(); }
+    // What was done to the device files, by kind.
+    const DeviceCounts& counts() const { return counts_; }
     // The problem that stopped the run, if one did.
     const std::optional<Finding>& stopped_by() const { return stopped_by_; }
     // The warnings of a completed run, printed after its closing line.
@@ -109,7 +112,8 @@ private:
     ProgressLine& progress_;
     const std::string* verify_folder_;  // output folder when --verify is on, else null
     const std::string* password_;
-    std::size_t written_ = 0;
+    bool list_;
+    DeviceCounts counts_;
     std::optional<Finding> stopped_by_;
     std::vector<Finding> warnings_;
 };

@@ -53,7 +53,12 @@ void add_output_flags(CLI::App& command, OutputFlags& flags) {
                   "Decrypt every copy again right after writing it and compare it with its "
                   "device file (with --encrypt)")
         ->needs(encrypt);
-    command.add_flag("--quiet,-q", flags.quiet, "Print nothing but errors");
+    command.add_flag("--list", flags.list,
+                     "Name each device written on standard output as it is done: \"new FILE\", "
+                     "\"changed FILE\", or \"copy FILE\" when only its encrypted copy was "
+                     "written anew (unchanged ones are not named)");
+    command.add_flag("--quiet,-q", flags.quiet,
+                     "Print nothing but errors (and the names of --list)");
 }
 
 std::optional<std::string> given(const CLI::Option* option, const std::string& value) {
@@ -148,7 +153,7 @@ int generate(const OutputFlags& flags, RunRequest& request) {
 
     ProgressLine progress(!flags.quiet && stderr_is_terminal());
     ConsoleReporter reporter(progress, flags.verify ? &request.output_folder : nullptr,
-                             &request.password);
+                             &request.password, flags.list);
     InterruptToCancel interrupt;
     Outcome outcome = Outcome::stopped;
     try {
@@ -174,9 +179,13 @@ int generate(const OutputFlags& flags, RunRequest& request) {
     }
     folder.keep();
     if (!flags.quiet) {
-        const std::size_t count = reporter.written();
-        std::printf("%zu device file%s written to %s\n", count, count == 1 ? "" : "s",
-                    flags.output.c_str());
+        // Into a folder that held none of them, the line stays as it always was; otherwise it
+        // says what was done, on the same line, so a script's reading of it still works.
+        const DeviceCounts& counts = reporter.counts();
+        const std::size_t count = counts.total();
+        const std::string done = counts.all_added() ? "" : ": " + device_counts_text(counts);
+        std::printf("%zu device file%s written to %s%s\n", count, count == 1 ? "" : "s",
+                    flags.output.c_str(), done.c_str());
         std::fflush(stdout);
         for (const Finding& warning : reporter.warnings())
             std::fprintf(stderr, "Warning: %s\n", cli_wording(warning).c_str());

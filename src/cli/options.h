@@ -24,6 +24,7 @@ struct OutputFlags {
     std::string password_file;
     CLI::Option* password_file_option = nullptr;
     bool verify = false;
+    bool list = false;
     bool quiet = false;
 };
 

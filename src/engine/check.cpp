@@ -92,6 +92,10 @@ public:
             check_manual(*job_.manual);
         else if (!job_.csv_path.empty())
             check_csv();
+        // A run stops at the first problem, so only a run without one says what it would do.
+        if (output_usable_ && summary_.problems == 0 && !summary_.cancelled &&
+            (job_.manual || !job_.csv_path.empty()))
+            compare_with_output_folder();
         return summary_;
     }
 
@@ -416,12 +420,72 @@ private:
             return;
         }
         if (!is_valid_mac(mac)) note(Rule::mac_form, at + mac_form_note(mac));
-        if (output_usable_) {
-            std::error_code ec;
-            if (fs::exists(device_file_path(job_.output_folder, mac), ec))
-                note(Rule::existing_file, at + device_file_name(mac) +
-                                              " already exists in the output folder and will "
-                                              "be replaced");
+    }
+
+    // The run itself into the output folder, writing nothing: what it would do to the device
+    // files there, and which files there it would leave that are of no device of its own.
+    void compare_with_output_folder() {
+        class Dry : public Reporter {
+        public:
+            explicit Dry(const std::function<bool(std::size_t)>& go_on) : go_on_(go_on) {}
+            void problem(const Finding&) override {}  // the check has listed it
+            void clear() override {}
+            void warning(const Finding& finding) override { warnings.push_back(finding); }
+            void device_written(const DeviceWritten& device) override {
+                counts.add(device);
+                if (device.file_change == Change::changed && changed.size() < shown_names)
+                    changed.push_back(path_to_utf8(device.file.filename()));
+            }
+            bool cancel_requested() override { return go_on_ && !go_on_(counts.total()); }
+
+            DeviceCounts counts;
+            std::vector<std::string> changed;  // the first few
+            std::vector<Finding> warnings;
+
+        private:
+            const std::function<bool(std::size_t)>& go_on_;
+        } dry(row_read_);
+
+        OutputOptions output;
+        output.output_folder = job_.output_folder;
+        output.header = job_.header;
+        output.dry = true;
+        Outcome outcome = Outcome::stopped;
+        try {
+            if (job_.manual) {
+                Ver1ManualJob run;
+                static_cast<ManualSettings&>(run) = *job_.manual;
+                run.template_path = job_.template_path;
+                run.output = output;
+                run.sign = job_.sign;
+                outcome = run_ver1_manual(run, dry);
+            } else if (job_.kind == TemplateKind::ver1) {
+                outcome = run_ver1_csv({job_.template_path, job_.csv_path, output, job_.sign}, dry);
+            } else {
+                outcome = run_ver2({job_.template_path, job_.csv_path, output}, dry);
+            }
+        } catch (const std::exception&) {
+            return;  // what a run would fail at is no file of the folder's; the check said it
+        }
+        if (outcome == Outcome::cancelled) summary_.cancelled = true;
+        if (outcome != Outcome::completed) return;
+        if (!dry.counts.all_added()) {
+            std::string text =
+                "a run would write " +
+                std::string(dry.counts.total() == 1
+                                ? "1 device file"
+                                : std::to_string(dry.counts.total()) + " device files") +
+                " into the output folder: " + device_counts_text(dry.counts);
+            if (dry.counts.unchanged > 0) text += " (left as they are)";
+            if (dry.counts.changed > 0)
+                text += "; changed: " + listed_names(dry.changed, dry.counts.changed);
+            note(Rule::existing_file, std::move(text));
+        }
+        // The folder's own warning; the run's others are the check's notes already.
+        for (Finding warning : dry.warnings) {
+            if (warning.rule != Rule::unlisted_device_files) continue;
+            warning.severity = Severity::note;
+            add(warning);
         }
     }
 

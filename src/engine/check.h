@@ -45,8 +45,13 @@ std::string summary_line(const CheckJob& job, const CheckSummary& summary);
 // settings give every failed field check, every bad line of the MAC list among them. Memory
 // stays small for any number of rows: one entry per distinct MAC. Files that cannot be read
 // become problems too; only failures outside the inputs (out of memory) throw.
-// `row_read`, when given, is called after each CSV row with the number of rows read so far;
-// when it returns false the check stops there and the summary says it was cancelled.
+// With an output folder that exists and no problem found, the run itself follows, writing
+// nothing (OutputOptions::dry), so its device files are exactly a run's: when the folder holds
+// any of them, one note says how many a run would add, change and leave unchanged, naming the
+// changed ones, and one more names the device files there that no device of the run names.
+// `row_read`, when given, is called after each CSV row with the number of rows read so far,
+// and then after each device the run compares with the number compared so far; when it
+// returns false the check stops there and the summary says it was cancelled.
 CheckSummary check_inputs(const CheckJob& job, const std::function<void(const Finding&)>& found,
                           const std::function<bool(std::size_t)>& row_read = {});
 

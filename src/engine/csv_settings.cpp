@@ -290,7 +290,7 @@ void CsvSettingsReader::read_field(Field& field) {
             const char c = data[stop];
             ++pos_;
             if (c == '"') {
-                if (peek() != '"') break;  // the closing quote
+                if (peek() != '"') break;               // the closing quote
                 field.append(buffer_.data(), pos_, 1);  // the second of a doubled quote
                 ++pos_;
                 continue;
@@ -335,8 +335,8 @@ void CsvSettingsReader::read_field(Field& field) {
         throw Refused(Finding{Rule::csv_not_utf8, Severity::problem,
                               "the CSV settings file " + quoted(file_) +
                                   " is not valid UTF-8 (line " +
-                                  std::to_string(start_line + line_breaks_before(text, bad)) +
-                                  ")" + std::string(msg::save_as_utf8)});
+                                  std::to_string(start_line + line_breaks_before(text, bad)) + ")" +
+                                  std::string(msg::save_as_utf8)});
 }
 
 }  // namespace vn

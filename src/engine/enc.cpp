@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <system_error>
@@ -83,9 +84,10 @@ const EVP_MD* md5() {
 }
 #endif
 
-// The copy itself; `in_name` says in messages which file could not be read.
-void encrypt_file(std::FILE* in_file, AtomicFile& out_file, std::string_view password,
-                  const std::string& in_name) {
+// The copy itself, of the plaintext that `next_piece` hands out (empty at the end); `in_name`
+// says in messages which file could not be encrypted.
+void encrypt_pieces(const std::function<std::string_view()>& next_piece, AtomicFile& out_file,
+                    std::string_view password, const std::string& in_name) {
     std::array<unsigned char, salt_length> salt{};
     if (RAND_bytes(salt.data(), static_cast<int>(salt.size())) != 1)
         throw Failure("cannot draw a random salt for the encrypted copy: " + openssl_reason());
@@ -104,25 +106,48 @@ void encrypt_file(std::FILE* in_file, AtomicFile& out_file, std::string_view pas
     out_file.write(header.data(), header.size());
 
     // One CBC chain over all pieces; the final call adds the PKCS#7 padding, a whole block of
-    // sixteen bytes of value 16 when the file ends on a block boundary.
-    std::array<unsigned char, enc_read_size> plain;
+    // sixteen bytes of value 16 when the text ends on a block boundary.
     std::array<unsigned char, enc_read_size + block_size> cipher;
     int cipher_length = 0;
-    for (;;) {
-        const std::size_t got = std::fread(plain.data(), 1, plain.size(), in_file);
-        if (got < plain.size() && std::ferror(in_file))
-            throw Failure("cannot read " + in_name + ": " + std::strerror(errno));
-        if (got > 0) {
-            if (EVP_EncryptUpdate(context.get(), cipher.data(), &cipher_length, plain.data(),
-                                  static_cast<int>(got)) != 1)
-                throw Failure("cannot encrypt " + in_name + ": " + openssl_reason());
-            out_file.write(cipher.data(), static_cast<std::size_t>(cipher_length));
-        }
-        if (got < plain.size()) break;  // a short read happens only at the end of the file
+    for (std::string_view piece = next_piece(); !piece.empty(); piece = next_piece()) {
+        if (EVP_EncryptUpdate(context.get(), cipher.data(), &cipher_length,
+                              reinterpret_cast<const unsigned char*>(piece.data()),
+                              static_cast<int>(piece.size())) != 1)
+            throw Failure("cannot encrypt " + in_name + ": " + openssl_reason());
+        out_file.write(cipher.data(), static_cast<std::size_t>(cipher_length));
     }
     if (EVP_EncryptFinal_ex(context.get(), cipher.data(), &cipher_length) != 1)
         throw Failure("cannot encrypt " + in_name + ": " + openssl_reason());
     out_file.write(cipher.data(), static_cast<std::size_t>(cipher_length));
+}
+
+// The copy of what in_file holds from where it stands, read in pieces of enc_read_size.
+void encrypt_file(std::FILE* in_file, AtomicFile& out_file, std::string_view password,
+                  const std::string& in_name) {
+    std::array<char, enc_read_size> plain;
+    bool at_end = false;
+    encrypt_pieces(
+        [&]() -> std::string_view {
+            if (at_end) return {};
+            const std::size_t got = std::fread(plain.data(), 1, plain.size(), in_file);
+            if (got < plain.size() && std::ferror(in_file))
+                throw Failure("cannot read " + in_name + ": " + std::strerror(errno));
+            at_end = got < plain.size();  // a short read happens only at the end of the file
+            return std::string_view(plain.data(), got);
+        },
+        out_file, password, in_name);
+}
+
+// The copy of bytes in memory, handed over in the same pieces as a file's.
+void encrypt_bytes(std::string_view plain, AtomicFile& out_file, std::string_view password,
+                   const std::string& in_name) {
+    encrypt_pieces(
+        [&]() -> std::string_view {
+            const std::string_view piece = plain.substr(0, enc_read_size);
+            plain.remove_prefix(piece.size());
+            return piece;
+        },
+        out_file, password, in_name);
 }
 
 }  // namespace
@@ -179,6 +204,21 @@ void prepare_copy_folder(const fs::path& folder) {
     }
 }
 
+// An AtomicFile for the copy of `mac`, the folder of the copies made when missing. The folder
+// is examined only when the copy cannot be made in it (usually the first copy of a run, before
+// the folder exists): a look per copy is a system call per device. The second try fails, if at
+// all, as the only try did when the folder was examined first.
+void open_copy(std::optional<AtomicFile>& out, const std::string& output_folder,
+               std::string_view mac) {
+    const fs::path copy = encrypted_copy_path(output_folder, mac);
+    try {
+        out.emplace(copy);
+    } catch (const Failure&) {
+        prepare_copy_folder(path_from_utf8(output_folder + "/encrypted"));
+        out.emplace(copy);
+    }
+}
+
 }  // namespace
 
 void write_encrypted_copy(const std::string& output_folder, std::string_view mac,
@@ -186,36 +226,38 @@ void write_encrypted_copy(const std::string& output_folder, std::string_view mac
     const fs::path device_file = device_file_path(output_folder, mac);
     const FileHandle in = open_for_reading(device_file);
     if (!in) throw Failure("cannot open " + quoted(device_file) + ": " + std::strerror(errno));
-
-    // The folder is examined only when the copy cannot be made in it (usually the first copy
-    // of a run, before the folder exists): a look per copy is a system call per device. The
-    // second try fails, if at all, as the only try did when the folder was examined first.
-    const fs::path copy = encrypted_copy_path(output_folder, mac);
     std::optional<AtomicFile> out;
-    try {
-        out.emplace(copy);
-    } catch (const Failure&) {
-        prepare_copy_folder(path_from_utf8(output_folder + "/encrypted"));
-        out.emplace(copy);
-    }
+    open_copy(out, output_folder, mac);
     encrypt_file(in.get(), *out, password, quoted(device_file));
     out->commit();
 }
 
-void decrypt(std::FILE* in_file, const PlainSink& sink, std::string_view password,
-             const std::string& in_name) {
-    const auto read_failure = [&] {
-        return Failure("cannot read " + in_name + ": " + std::strerror(errno));
-    };
-    std::array<unsigned char, block_size> header{};
-    const std::size_t header_length = std::fread(header.data(), 1, header.size(), in_file);
-    if (header_length < header.size() && std::ferror(in_file)) throw read_failure();
-    if (header_length < header.size() || std::memcmp(header.data(), magic, magic_length) != 0)
+void write_encrypted_copy(const std::string& output_folder, std::string_view mac,
+                          std::string_view plain, std::string_view password) {
+    std::optional<AtomicFile> out;
+    open_copy(out, output_folder, mac);
+    encrypt_bytes(plain, *out, password, quoted(device_file_path(output_folder, mac)));
+    out->commit();
+}
+
+namespace {
+
+// The salt of a copy's header block; throws NotDecryptable when it is no copy's header.
+std::array<unsigned char, salt_length> salt_of(const unsigned char* header, std::size_t length,
+                                               const std::string& in_name) {
+    if (length < block_size || std::memcmp(header, magic, magic_length) != 0)
         throw NotDecryptable("cannot decrypt " + in_name +
                              ": not an encrypted copy (it does not begin with \"Salted__\")");
     std::array<unsigned char, salt_length> salt{};
-    std::memcpy(salt.data(), header.data() + magic_length, salt.size());
+    std::memcpy(salt.data(), header + magic_length, salt.size());
+    return salt;
+}
 
+// Decrypts the ciphertext that `next_piece` hands out after the header (pieces of at most
+// enc_read_size, empty at the end) with the key of `salt`, and hands the plaintext to `sink`.
+void decrypt_pieces(const std::array<unsigned char, salt_length>& salt,
+                    const std::function<std::string_view()>& next_piece, const PlainSink& sink,
+                    std::string_view password, const std::string& in_name) {
     auto key_and_iv = derive_key_and_iv(password, salt);
     Cleanser wipe_key_and_iv(&key_and_iv, sizeof key_and_iv);
 
@@ -226,22 +268,17 @@ void decrypt(std::FILE* in_file, const PlainSink& sink, std::string_view passwor
 
     // OpenSSL holds back the last block of every piece until it has seen what follows, so
     // the padding is only checked (and removed) by the final call.
-    std::array<unsigned char, enc_read_size> cipher;
     std::array<unsigned char, enc_read_size + block_size> plain;
     Cleanser wipe_plain(plain.data(), plain.size());
     int plain_length = 0;
-    for (;;) {
-        const std::size_t got = std::fread(cipher.data(), 1, cipher.size(), in_file);
-        if (got < cipher.size() && std::ferror(in_file)) throw read_failure();
-        if (got > 0) {
-            if (EVP_DecryptUpdate(context.get(), plain.data(), &plain_length, cipher.data(),
-                                  static_cast<int>(got)) != 1)
-                throw Failure("cannot decrypt " + in_name + ": " + openssl_reason());
-            if (plain_length > 0)
-                sink(std::string_view(reinterpret_cast<const char*>(plain.data()),
-                                      static_cast<std::size_t>(plain_length)));
-        }
-        if (got < cipher.size()) break;
+    for (std::string_view piece = next_piece(); !piece.empty(); piece = next_piece()) {
+        if (EVP_DecryptUpdate(context.get(), plain.data(), &plain_length,
+                              reinterpret_cast<const unsigned char*>(piece.data()),
+                              static_cast<int>(piece.size())) != 1)
+            throw Failure("cannot decrypt " + in_name + ": " + openssl_reason());
+        if (plain_length > 0)
+            sink(std::string_view(reinterpret_cast<const char*>(plain.data()),
+                                  static_cast<std::size_t>(plain_length)));
     }
     if (EVP_DecryptFinal_ex(context.get(), plain.data(), &plain_length) != 1) {
         ERR_clear_error();
@@ -251,6 +288,74 @@ void decrypt(std::FILE* in_file, const PlainSink& sink, std::string_view passwor
     if (plain_length > 0)
         sink(std::string_view(reinterpret_cast<const char*>(plain.data()),
                               static_cast<std::size_t>(plain_length)));
+}
+
+// The same for a whole copy in memory.
+void decrypt_bytes(std::string_view copy, const PlainSink& sink, std::string_view password,
+                   const std::string& in_name) {
+    const auto salt =
+        salt_of(reinterpret_cast<const unsigned char*>(copy.data()), copy.size(), in_name);
+    copy.remove_prefix(block_size);
+    decrypt_pieces(
+        salt,
+        [&]() -> std::string_view {
+            const std::string_view piece = copy.substr(0, enc_read_size);
+            copy.remove_prefix(piece.size());
+            return piece;
+        },
+        sink, password, in_name);
+}
+
+}  // namespace
+
+void decrypt(std::FILE* in_file, const PlainSink& sink, std::string_view password,
+             const std::string& in_name) {
+    const auto read_failure = [&] {
+        return Failure("cannot read " + in_name + ": " + std::strerror(errno));
+    };
+    std::array<unsigned char, block_size> header{};
+    const std::size_t header_length = std::fread(header.data(), 1, header.size(), in_file);
+    if (header_length < header.size() && std::ferror(in_file)) throw read_failure();
+    const auto salt = salt_of(header.data(), header_length, in_name);
+    std::array<char, enc_read_size> cipher;
+    bool at_end = false;
+    decrypt_pieces(
+        salt,
+        [&]() -> std::string_view {
+            if (at_end) return {};
+            const std::size_t got = std::fread(cipher.data(), 1, cipher.size(), in_file);
+            if (got < cipher.size() && std::ferror(in_file)) throw read_failure();
+            at_end = got < cipher.size();
+            return std::string_view(cipher.data(), got);
+        },
+        sink, password, in_name);
+}
+
+Change compare_copy(const fs::path& copy, std::string_view plain, std::string_view password,
+                    FileTime not_before, std::string& buffer) {
+    // The header block, then the text padded to whole blocks (a whole block of padding when it
+    // fills its last one).
+    const std::uintmax_t size = block_size + (plain.size() / block_size + 1) * block_size;
+    const FoundFile found = read_file_of_size(copy, size, buffer);
+    if (found.kind == FoundFile::missing) return Change::added;
+    if (found.kind != FoundFile::read || found.modified < not_before) return Change::changed;
+    std::size_t offset = 0;
+    bool same = true;
+    try {
+        decrypt_bytes(
+            buffer,
+            [&](std::string_view piece) {
+                same = same && piece.size() <= plain.size() - offset &&
+                       plain.compare(offset, piece.size(), piece) == 0;
+                offset += piece.size();
+            },
+            password, quoted(copy));
+    } catch (const Refused&) {
+        return Change::changed;  // another password, or no copy
+    } catch (const Failure&) {
+        return Change::changed;  // writing a new copy says what stands in its way, if anything
+    }
+    return same && offset == plain.size() ? Change::unchanged : Change::changed;
 }
 
 void decrypt_file(const fs::path& copy, const PlainSink& sink, std::string_view password) {

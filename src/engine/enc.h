@@ -9,6 +9,7 @@
 #include <string_view>
 #include <utility>
 
+#include "engine/files.h"
 #include "engine/finding.h"
 
 namespace vn {
@@ -39,6 +40,20 @@ void encrypt(std::FILE* in_file, AtomicFile& out_file, std::string_view password
 // copy replaces an existing one atomically. Throws Failure.
 void write_encrypted_copy(const std::string& output_folder, std::string_view mac,
                           std::string_view password);
+
+// The same from the device file's bytes in memory, which the file on disk holds: nothing is
+// read back. Throws Failure.
+void write_encrypted_copy(const std::string& output_folder, std::string_view mac,
+                          std::string_view plain, std::string_view password);
+
+// How the copy at `copy` compares with a copy of `plain` made with `password`: unchanged when
+// it decrypts with that password to exactly `plain` and was changed no earlier than
+// `not_before` (its device file's time, so that the check of stale copies never calls a kept
+// copy stale); added when there is none; changed otherwise (another text, another password,
+// not a copy, unreadable: writing a new copy then says what stands in its way). A copy of the
+// wrong size is not read; one of the right size is read whole into `buffer` and decrypted there.
+Change compare_copy(const std::filesystem::path& copy, std::string_view plain,
+                    std::string_view password, FileTime not_before, std::string& buffer);
 
 // Receives the plaintext of a copy piece by piece while it is decrypted.
 using PlainSink = std::function<void(std::string_view piece)>;

@@ -1,6 +1,11 @@
 // Device file paths, line endings and atomic file replacement.
 #include "engine/files.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/types.h>
+
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fstream>
@@ -10,11 +15,11 @@
 #include "engine/finding.h"
 
 #ifdef _WIN32
-#include <fcntl.h>
 #include <io.h>
-#include <sys/stat.h>
 
 #include "engine/windows_api.h"
+#else
+#include <unistd.h>
 #endif
 
 namespace vn {
@@ -204,6 +209,107 @@ void write_file_atomically(const fs::path& target, std::string_view bytes) {
     AtomicFile file(target);
     file.write(bytes);
     file.commit();
+}
+
+namespace {
+
+// A file opened for reading, closed when it goes out of scope.
+class ReadingFile {
+public:
+    explicit ReadingFile(const fs::path& file) {
+#ifdef _WIN32
+        fd_ = _wopen(file.c_str(), _O_RDONLY | _O_BINARY);
+#else
+        fd_ = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+#endif
+    }
+    ~ReadingFile() {
+        if (fd_ >= 0) close_file();
+    }
+    ReadingFile(const ReadingFile&) = delete;
+    ReadingFile& operator=(const ReadingFile&) = delete;
+
+    bool is_open() const {
+        return fd_ >= 0;
+    }
+
+    // The size and time of last change, when it is a regular file.
+    bool regular_file(std::uintmax_t& size, FileTime& modified) const {
+#ifdef _WIN32
+        struct _stat64 facts;
+        if (_fstat64(fd_, &facts) != 0 || (facts.st_mode & _S_IFMT) != _S_IFREG) return false;
+        modified = static_cast<FileTime>(facts.st_mtime) * 1000000000;
+#else
+        struct stat facts;
+        if (::fstat(fd_, &facts) != 0 || !S_ISREG(facts.st_mode)) return false;
+#ifdef __APPLE__
+        const struct timespec& time = facts.st_mtimespec;
+#else
+        const struct timespec& time = facts.st_mtim;
+#endif
+        modified = static_cast<FileTime>(time.tv_sec) * 1000000000 + time.tv_nsec;
+#endif
+        size = static_cast<std::uintmax_t>(facts.st_size);
+        return true;
+    }
+
+    // Fills `size` bytes; false when the file ends before or cannot be read.
+    bool read_exactly(char* data, std::size_t size) {
+        while (size > 0) {
+            // Pieces a 32-bit count can hold, for Windows.
+            const std::size_t wanted = std::min<std::size_t>(size, std::size_t{1} << 30);
+#ifdef _WIN32
+            const int got = _read(fd_, data, static_cast<unsigned>(wanted));
+#else
+            const ssize_t got = ::read(fd_, data, wanted);
+            if (got < 0 && errno == EINTR) continue;
+#endif
+            if (got <= 0) return false;
+            data += got;
+            size -= static_cast<std::size_t>(got);
+        }
+        return true;
+    }
+
+private:
+    void close_file() {
+#ifdef _WIN32
+        _close(fd_);
+#else
+        ::close(fd_);
+#endif
+    }
+
+    int fd_ = -1;
+};
+
+}  // namespace
+
+FoundFile read_file_of_size(const fs::path& file, std::uintmax_t size, std::string& buffer) {
+    ReadingFile in(file);
+    if (!in.is_open()) return {errno == ENOENT ? FoundFile::missing : FoundFile::other};
+    std::uintmax_t found_size = 0;
+    FoundFile found{FoundFile::other};
+    if (!in.regular_file(found_size, found.modified) || found_size != size) return found;
+    buffer.resize(static_cast<std::size_t>(size));
+    if (!in.read_exactly(buffer.data(), buffer.size())) return found;
+    found.kind = FoundFile::read;
+    return found;
+}
+
+Compared compare_with_file(const fs::path& target, std::string_view bytes, std::string& buffer) {
+    const FoundFile found = read_file_of_size(target, bytes.size(), buffer);
+    if (found.kind == FoundFile::missing) return {Change::added};
+    if (found.kind == FoundFile::read && std::string_view(buffer) == bytes)
+        return {Change::unchanged, found.modified};
+    return {Change::changed};
+}
+
+Compared write_file_if_changed(const fs::path& target, std::string_view bytes, std::string& buffer,
+                               bool dry) {
+    const Compared compared = compare_with_file(target, bytes, buffer);
+    if (compared.change != Change::unchanged && !dry) write_file_atomically(target, bytes);
+    return compared;
 }
 
 }  // namespace vn

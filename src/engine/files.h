@@ -1,6 +1,7 @@
 // Device file paths, line endings and atomic file replacement: how a run writes its files.
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -63,6 +64,45 @@ private:
     std::string pending_;  // written but not yet handed to the file
 };
 
+// What a run did to a file it had to write.
+enum class Change {
+    added,      // nothing of that name was there: the file was written
+    changed,    // a file of that name held other bytes: it was replaced
+    unchanged,  // a file of that name held exactly these bytes: it was left untouched
+};
+
+// A file's time of last change in nanoseconds (whole seconds on Windows), only to be compared
+// with another of the same system.
+using FileTime = std::int64_t;
+
+// A file of a run's name, compared with the bytes the run has for it.
+struct Compared {
+    Change change = Change::added;
+    FileTime modified = 0;  // when unchanged: the file's time of last change
+};
+
+// A file of a run's name read whole when it has the size the run expects, into a buffer the
+// run keeps for all its files.
+struct FoundFile {
+    enum Kind {
+        missing,  // nothing of that name
+        other,    // something else: not a regular file, another size, or not readable
+        read,     // a regular file of that size, now in the buffer
+    } kind = missing;
+    FileTime modified = 0;  // when read: its time of last change
+};
+// One open (which fails fast when nothing is there), one look at its size and, when it is the
+// expected one, one read. Never throws.
+FoundFile read_file_of_size(const std::filesystem::path& file, std::uintmax_t size,
+                            std::string& buffer);
+
+// How `bytes` compare with the file at `target`: added when nothing of that name is there,
+// unchanged when it is a regular file holding exactly them, changed otherwise (also when it
+// cannot be read: writing it then says why). A file of another size is not read; `buffer`
+// receives one of the same size. Never throws.
+Compared compare_with_file(const std::filesystem::path& target, std::string_view bytes,
+                           std::string& buffer);
+
 namespace msg {
 // Why a device file or copy could not replace an earlier file of its name on Windows, where a
 // read-only file cannot be replaced.
@@ -72,5 +112,10 @@ inline constexpr std::string_view read_only_file =
 
 // Writes the bytes to the target through an AtomicFile.
 void write_file_atomically(const std::filesystem::path& target, std::string_view bytes);
+// The same, unless the file there holds exactly these bytes already: that file is left
+// untouched (its contents, its time, its inode). With `dry`, only compares. `buffer` as for
+// compare_with_file. Throws Failure.
+Compared write_file_if_changed(const std::filesystem::path& target, std::string_view bytes,
+                               std::string& buffer, bool dry = false);
 
 }  // namespace vn

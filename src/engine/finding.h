@@ -69,7 +69,8 @@ enum class Rule {
     output_folder_missing,  // the output folder does not exist yet
     copies_folder,          // something other than a folder is named "encrypted"
     stale_copies,           // encrypted copies older than their device files
-    existing_file,          // a device file that a run would replace
+    existing_file,          // device files already there that a run would change or keep
+    unlisted_device_files,  // device files there that no device of the run names
 
     // The CSV settings file.
     csv_unreadable,          // the file cannot be opened or read

@@ -1,6 +1,9 @@
 // What every generation run does the same way for each device.
 #include "engine/generate.h"
 
+#include <iterator>
+#include <set>
+
 #include "engine/csv_settings.h"
 #include "engine/enc.h"
 #include "engine/files.h"
@@ -130,20 +133,155 @@ std::optional<Finding> stale_copies(const std::string& output_folder, Severity s
     return finding;
 }
 
-Outcome finish_run(const OutputOptions& output, Reporter& reporter,
-                   const std::vector<Finding>& warnings) {
-    reporter.clear();
-    for (const Finding& warning : warnings) reporter.warning(warning);
-    if (!output.encrypt)
-        if (const auto stale = stale_copies(output.output_folder, Severity::warning))
-            reporter.warning(*stale);
-    return Outcome::completed;
+namespace {
+
+// Whether a file name is that of a device file ("cfg", a MAC, ".xml"); its MAC then.
+std::optional<std::string_view> device_mac_of(std::string_view name) {
+    if (name.size() <= 7 || name.compare(0, 3, "cfg") != 0 ||
+        name.compare(name.size() - 4, 4, ".xml") != 0)
+        return std::nullopt;
+    return name.substr(3, name.size() - 7);
 }
 
-bool finish_device(const OutputOptions& output, std::string_view mac, Reporter& reporter) {
-    if (output.encrypt) write_encrypted_copy(output.output_folder, mac, output.password);
-    reporter.device_written(device_file_path(output.output_folder, mac));
-    return !reporter.cancel_requested();
+// The names of a folder's files, to be named in a message: the first few in order, and the
+// number of all of them.
+class NameList {
+public:
+    void add(std::string name) {
+        ++count_;
+        first_.insert(std::move(name));
+        if (first_.size() > shown_names) first_.erase(std::prev(first_.end()));
+    }
+    std::size_t count() const { return count_; }
+    std::string text() const {
+        return listed_names(std::vector<std::string>(first_.begin(), first_.end()), count_);
+    }
+
+private:
+    std::set<std::string> first_;
+    std::size_t count_ = 0;
+};
+
+std::string count_of(std::size_t n, const char* one, const char* many) {
+    return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
+// Whether the folder holds anything named as a device file (in any letter case, as Windows
+// names match), or cannot be looked into.
+bool holds_device_files(const std::string& output_folder) {
+    std::error_code ec;
+    std::filesystem::directory_iterator entry(path_from_utf8(output_folder), ec), end;
+    for (; !ec && entry != end; entry.increment(ec))
+        if (device_mac_of(ascii_lower(path_to_utf8(entry->path().filename())))) return true;
+    return ec.value() != 0 && ec != std::errc::no_such_file_or_directory;
+}
+
+}  // namespace
+
+std::optional<Finding> unlisted_device_files(const std::string& output_folder,
+                                             const DeviceMacs& devices, std::string_view source,
+                                             Severity severity) {
+    const std::filesystem::path folder = path_from_utf8(output_folder);
+    NameList unlisted;
+    std::error_code ec;
+    for (std::filesystem::directory_iterator entry(folder, ec), end; !ec && entry != end;
+         entry.increment(ec)) {
+        const std::string name = path_to_utf8(entry->path().filename());
+        const std::optional<std::string_view> mac = device_mac_of(name);
+        if (!mac || devices.contains(*mac)) continue;
+        std::error_code type_ec;
+        if (entry->is_regular_file(type_ec)) unlisted.add(name);
+    }
+    // A copy beside a device file of its name was counted with it.
+    const std::filesystem::path copies = folder / "encrypted";
+    for (std::filesystem::directory_iterator entry(copies, ec), end; !ec && entry != end;
+         entry.increment(ec)) {
+        const std::string name = path_to_utf8(entry->path().filename());
+        const std::optional<std::string_view> mac = device_mac_of(name);
+        if (!mac || devices.contains(*mac)) continue;
+        std::error_code type_ec;
+        if (entry->is_regular_file(type_ec) &&
+            !std::filesystem::exists(folder / entry->path().filename(), type_ec))
+            unlisted.add("encrypted/" + name);
+    }
+    if (unlisted.count() == 0) return std::nullopt;
+    const bool one = unlisted.count() == 1;
+    Finding finding{
+        Rule::unlisted_device_files, severity,
+        count_of(unlisted.count(), "device file", "device files") + " in the output folder " +
+            (one ? "is" : "are") + " not " + std::string(source) + " and " +
+            (one ? "is left as it is" : "are left as they are") + ": " + unlisted.text()};
+    finding.row = unlisted.count();
+    return finding;
+}
+
+std::string manual_devices_source(bool sequential, const ManualDevices& devices) {
+    if (!sequential) return "in this MAC list";
+    return "among the MACs of the " + count_of(devices.units, "unit", "units") + " from " +
+           devices.first_mac + (devices.step == 2 ? ", counted by 2" : "");
+}
+
+std::string listed_names(const std::vector<std::string>& shown, std::size_t count) {
+    std::string text;
+    for (std::size_t i = 0; i < shown.size(); ++i) {
+        if (i > 0) text += i + 1 == shown.size() && count == shown.size() ? " and " : ", ";
+        text += shown[i];
+    }
+    if (count > shown.size()) text += " and " + std::to_string(count - shown.size()) + " more";
+    return text;
+}
+
+std::string device_counts_text(const DeviceCounts& counts) {
+    std::string text;
+    const auto part = [&](std::size_t n, const char* word) {
+        if (n == 0) return;
+        text += (text.empty() ? "" : ", ") + std::to_string(n) + " " + word;
+    };
+    part(counts.added, "new");
+    part(counts.changed, "changed");
+    part(counts.unchanged, "unchanged");
+    if (counts.copies_renewed > 0)
+        text += "; " + count_of(counts.copies_renewed, "encrypted copy", "encrypted copies") +
+                " written anew";
+    return text;
+}
+
+bool DeviceOutput::put(std::string_view mac, std::string_view bytes) {
+    // One look at the folder instead of a failed open per device in a folder without any.
+    if (!compare_) compare_ = holds_device_files(output_.output_folder);
+    DeviceWritten device;
+    device.file = device_file_path(output_.output_folder, mac);
+    Compared compared;
+    if (*compare_)
+        compared = write_file_if_changed(device.file, bytes, buffer_, output_.dry);
+    else if (!output_.dry)
+        write_file_atomically(device.file, bytes);
+    device.file_change = compared.change;
+    if (output_.encrypt && !output_.dry) {
+        // A device file just written makes its copy older than itself: the copy is made anew.
+        Change copy = compared.change;
+        if (copy == Change::unchanged)
+            copy = compare_copy(encrypted_copy_path(output_.output_folder, mac), bytes,
+                                output_.password, compared.modified, buffer_);
+        if (copy != Change::unchanged)
+            write_encrypted_copy(output_.output_folder, mac, bytes, output_.password);
+        device.copy_change = copy;
+    }
+    reporter_.device_written(device);
+    return !reporter_.cancel_requested();
+}
+
+Outcome DeviceOutput::finish(const DeviceMacs& devices, std::string_view source,
+                             const std::vector<Finding>& warnings) {
+    reporter_.clear();
+    for (const Finding& warning : warnings) reporter_.warning(warning);
+    if (!output_.encrypt && !output_.dry)
+        if (const auto stale = stale_copies(output_.output_folder, Severity::warning))
+            reporter_.warning(*stale);
+    if (const auto unlisted =
+            unlisted_device_files(output_.output_folder, devices, source, Severity::warning))
+        reporter_.warning(*unlisted);
+    return Outcome::completed;
 }
 
 TxtTemplate read_ver1_template(const std::string& template_path, AccountPair sign,

@@ -25,6 +25,9 @@ struct OutputOptions {
     bool encrypt = false;       // also write the encrypted copy of every device file
     std::string password;       // for the encrypted copies; already accepted by the caller
     std::string_view line_ending = platform_line_ending;
+    // Write nothing: each device file is only compared with the file of its name, so the
+    // reporter hears what a run would do (the check's way to tell it before a run).
+    bool dry = false;
 };
 
 struct Ver1CsvJob {
@@ -92,6 +95,8 @@ public:
     // After the last row: the warnings about the rows read (device files named by texts that
     // are not MACs).
     std::vector<Finding> warnings() const;
+    // The MACs of the rows read so far.
+    const DeviceMacs& devices() const { return devices_; }
 
 private:
     bool stop(const Finding& problem, Reporter& reporter);
@@ -134,19 +139,64 @@ std::optional<std::size_t> count_csv_rows(const std::string& csv_path);
 // device files: a run without encryption rewrote the device files and left these copies with
 // earlier settings, where a phone may still fetch them. Nothing without such copies.
 std::optional<Finding> stale_copies(const std::string& output_folder, Severity severity);
-// The end of every completed run: the status line cleared, then the run's own warnings and, for a
-// run without encryption, the warning about copies it left stale. Returns Outcome::completed.
-Outcome finish_run(const OutputOptions& output, Reporter& reporter,
+
+// The device files "cfg*.xml" in the output folder, and copies of that name in its folder
+// "encrypted", that no MAC of `devices` names: files of devices no longer in the run's source,
+// which a run leaves as they are. `source` ends "are not ...": "in this CSV settings file".
+// Nothing without such files.
+std::optional<Finding> unlisted_device_files(const std::string& output_folder,
+                                             const DeviceMacs& devices, std::string_view source,
+                                             Severity severity);
+
+// Where the devices of a CSV run come from, for unlisted_device_files.
+inline constexpr std::string_view csv_devices_source = "in this CSV settings file";
+// Where the devices of a manual run come from, to end "are not ...": "in this MAC list", or
+// "among the MACs of the 500 units from 0a1b2c000001".
+std::string manual_devices_source(bool sequential, const ManualDevices& devices);
+
+// File names in a message: "a", "a and b", "a, b and c", or after the first `shown.size()`
+// of `count` names "a, ..., j and 5 more". Messages show at most this many.
+inline constexpr std::size_t shown_names = 10;
+std::string listed_names(const std::vector<std::string>& shown, std::size_t count);
+
+// The counts of a run in words, for the summaries of every front end: "2 new, 3 changed,
+// 195 unchanged", and "; 4 encrypted copies written anew" for copies made beside unchanged
+// device files.
+std::string device_counts_text(const DeviceCounts& counts);
+
+// Where the device files of a run go. Each is compared with the file of its name in the output
+// folder and written only when it differs; beside an unchanged device file its encrypted copy
+// is kept when it holds that file's text with this run's password. The reporter hears what was
+// done for each device. With OutputOptions::dry nothing is written and no copy is looked at.
+class DeviceOutput {
+public:
+    DeviceOutput(const OutputOptions& output, Reporter& reporter)
+        : output_(output), reporter_(reporter) {}
+
+    // The device file of `mac` holding `bytes`, then its copy, then the reporter is told. False
+    // when the user has asked to cancel the run. Throws Failure.
+    bool put(std::string_view mac, std::string_view bytes);
+
+    // The end of every completed run: the status line cleared, then the warnings: the run's
+    // own (`warnings`), for a run without encryption the copies it left stale, and the device
+    // files in the output folder that none of `devices` names (`source` as for
+    // unlisted_device_files). Returns Outcome::completed.
+    Outcome finish(const DeviceMacs& devices, std::string_view source,
                    const std::vector<Finding>& warnings = {});
+
+private:
+    const OutputOptions& output_;
+    Reporter& reporter_;
+    // Whether the output folder held any device file when the run began: into a folder that
+    // held none, every file is new and is written without being looked for first.
+    std::optional<bool> compare_;
+    std::string buffer_;  // the file or copy found, read whole: one allocation for the run
+};
 
 // The TXT template of a Ver 1 run, read once, with its texts and the header checked once (they
 // are the same for every device); the reporter is told the account pair it leaves selected.
 // The table is missing when the run must stop, after the problem was reported. Throws Failure.
 TxtTemplate read_ver1_template(const std::string& template_path, AccountPair sign,
                                std::string_view header, Reporter& reporter);
-
-// After a device file is written: its encrypted copy when asked for, then the progress
-// report. False when the user has asked to cancel the run. Throws Failure.
-bool finish_device(const OutputOptions& output, std::string_view mac, Reporter& reporter);
 
 }  // namespace vn

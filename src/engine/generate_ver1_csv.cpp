@@ -32,6 +32,7 @@ Outcome run_ver1_csv(const Ver1CsvJob& job, Reporter& reporter) {
         std::vector<std::size_t> lines(merged.size(), 0);
         std::optional<Ver1Layout> layout;
         std::string document;
+        DeviceOutput output(job.output, reporter);
         while (rows.next(reporter)) {
             for (std::size_t i = 0; i < merged.size(); ++i) {
                 if (lines[i] == 0) {
@@ -43,12 +44,11 @@ Outcome run_ver1_csv(const Ver1CsvJob& job, Reporter& reporter) {
             // Only the merged entries change from row to row, so the text around them is made
             // once.
             if (!layout) layout.emplace(*table, lines, job.output.header);
-            write_ver1_document(job.output.output_folder, rows.mac(), *layout, *table,
-                                job.output.line_ending, document);
-            if (!finish_device(job.output, rows.mac(), reporter)) return Outcome::cancelled;
+            make_ver1_text(document, rows.mac(), *layout, *table, job.output.line_ending);
+            if (!output.put(rows.mac(), document)) return Outcome::cancelled;
         }
         if (rows.stopped()) return Outcome::stopped;
-        return finish_run(job.output, reporter, rows.warnings());
+        return output.finish(rows.devices(), csv_devices_source, rows.warnings());
     });
 }
 

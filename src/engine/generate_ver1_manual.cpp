@@ -58,7 +58,7 @@ public:
           user_id_(std::move(user_id)),
           auth_id_(std::move(auth_id)),
           output_(output),
-          reporter_(reporter) {}
+          devices_output_(output, reporter) {}
 
     // False when the user has asked to cancel after this device.
     bool write(std::string_view mac) {
@@ -71,13 +71,15 @@ public:
                 table_,
                 std::vector<std::size_t>{table_.find(keys_.user_id), table_.find(keys_.auth_id)},
                 output_.header);
-        write_ver1_document(output_.output_folder, mac, *layout_, table_, output_.line_ending,
-                            buffer_);
-        const bool go_on = finish_device(output_, mac, reporter_);
+        make_ver1_text(buffer_, mac, *layout_, table_, output_.line_ending);
+        devices_.insert(mac, 0);
+        const bool go_on = devices_output_.put(mac, buffer_);
         user_id_.advance();
         auth_id_.advance();
         return go_on;
     }
+
+    Outcome finish(std::string_view source) { return devices_output_.finish(devices_, source); }
 
 private:
     PValues& table_;
@@ -85,9 +87,10 @@ private:
     AccountId user_id_;
     AccountId auth_id_;
     const OutputOptions& output_;
-    Reporter& reporter_;
+    DeviceOutput devices_output_;
     std::optional<Ver1Layout> layout_;
     std::string buffer_;  // one allocation for the text of every device file
+    DeviceMacs devices_;  // the devices written, to tell other device files in the folder
 };
 
 Outcome write_devices(bool sequential, const ManualDevices& devices, DeviceWriter& writer,
@@ -124,7 +127,8 @@ Outcome run_ver1_manual(const Ver1ManualJob& job, Reporter& reporter) {
         *table, account_keys(read.sign), AccountId(job.sip_id_prefix, std::move(devices->user_id)),
         AccountId(job.auth_id_prefix, std::move(devices->auth_id)), job.output, reporter);
     const Outcome outcome = write_devices(job.sequential, *devices, writer, reporter);
-    if (outcome == Outcome::completed) return finish_run(job.output, reporter);
+    if (outcome == Outcome::completed)
+        return writer.finish(manual_devices_source(job.sequential, *devices));
     return outcome;
 }
 

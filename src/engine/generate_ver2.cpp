@@ -37,6 +37,7 @@ Outcome run_ver2(const Ver2Job& job, Reporter& reporter) {
         std::optional<Finding> nested =
             nested_item_columns(document.doc(), header, Severity::warning);
 
+        DeviceOutput output(job.output, reporter);
         while (rows.next(reporter)) {
             document.start_row();
             for (std::size_t column = 0; column < header.size(); ++column) {
@@ -47,14 +48,13 @@ Outcome run_ver2(const Ver2Job& job, Reporter& reporter) {
                     document.set_item(header[column], rows.field(column));
             }
             document.reindent();
-            write_file_atomically(device_file_path(job.output.output_folder, rows.mac()),
-                                  document.serialise(job.output.line_ending));
-            if (!finish_device(job.output, rows.mac(), reporter)) return Outcome::cancelled;
+            if (!output.put(rows.mac(), document.serialise(job.output.line_ending)))
+                return Outcome::cancelled;
         }
         if (rows.stopped()) return Outcome::stopped;
         std::vector<Finding> warnings = rows.warnings();
         if (nested) warnings.push_back(std::move(*nested));
-        return finish_run(job.output, reporter, warnings);
+        return output.finish(rows.devices(), csv_devices_source, warnings);
     });
 }
 

@@ -73,13 +73,12 @@ CheckJob check_job(const RunRequest& request) {
     job.kind = request.kind;
     job.template_path = request.template_path;
     job.header = request.header;
+    job.output_folder = request.output_folder;
     job.sign = request.sign;
-    if (request.kind == TemplateKind::ver2 || !request.manual) {
+    if (request.kind == TemplateKind::ver2 || !request.manual)
         job.csv_path = request.csv_path;
-        job.output_folder = request.output_folder;
-    } else {
+    else
         job.manual = request.manual_settings;
-    }
     return job;
 }
 

@@ -41,8 +41,8 @@ Outcome run_request(const RunRequest& request, Reporter& reporter);
 // What Check Settings needs chosen, in this order: a template, and for devices from a CSV
 // settings file that file.
 std::optional<Finding> check_request_problem(const RunRequest& request);
-// The check of what a run of the request would read; the output folder is looked at only for
-// devices from a CSV settings file.
+// The check of what a run of the request would read, and of what it would do to the output
+// folder.
 CheckJob check_job(const RunRequest& request);
 
 }  // namespace vn

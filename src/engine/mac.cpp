@@ -77,6 +77,18 @@ std::optional<std::size_t> DeviceMacs::insert(std::string_view mac, std::size_t 
     }
 }
 
+bool DeviceMacs::contains(std::string_view mac) const {
+    if (!is_valid_mac(mac)) return others_.count(ascii_lower(mac)) > 0;
+    if (slots_.empty()) return false;
+    std::uint64_t number = 0;
+    for (const char c : mac) number = number << 4 | static_cast<std::uint64_t>(hex_value(c));
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t slot = spread(number) & mask;; slot = (slot + 1) & mask) {
+        if (slots_[slot] == number + 1) return true;
+        if (slots_[slot] == 0) return false;
+    }
+}
+
 void DeviceMacs::grow() {
     const std::vector<std::uint64_t> old_slots = std::move(slots_);
     const std::vector<std::uint32_t> old_rows = std::move(rows_);

@@ -67,6 +67,8 @@ public:
     // else the row of that earlier MAC, or 0 when rows are not remembered.
     std::optional<std::size_t> insert(std::string_view mac, std::size_t row);
     std::size_t size() const { return count_ + others_.size(); }
+    // Whether a MAC added before names the same device file.
+    bool contains(std::string_view mac) const;
 
 private:
     void grow();

@@ -101,13 +101,18 @@ std::string ver1_document(std::string_view mac, const PValues& table, std::strin
     return out;
 }
 
-void write_ver1_document(const std::string& output_folder, std::string_view mac,
-                         const Ver1Layout& layout, const PValues& table,
-                         std::string_view line_ending, std::string& buffer) {
+void make_ver1_text(std::string& buffer, std::string_view mac, const Ver1Layout& layout,
+                    const PValues& table, std::string_view line_ending) {
     buffer.clear();
     layout.append(buffer, mac, table);
     // Every LF becomes the line ending, also one inside a text (a CSV field may span lines).
     if (line_ending != "\n") buffer = with_line_endings(buffer, line_ending);
+}
+
+void write_ver1_document(const std::string& output_folder, std::string_view mac,
+                         const Ver1Layout& layout, const PValues& table,
+                         std::string_view line_ending, std::string& buffer) {
+    make_ver1_text(buffer, mac, layout, table, line_ending);
     write_file_atomically(device_file_path(output_folder, mac), buffer);
 }
 

@@ -38,6 +38,11 @@ std::string ver1_document(std::string_view mac, const PValues& table, std::strin
 void append_ver1_document(std::string& out, std::string_view mac, const PValues& table,
                           std::string_view header);
 
+// The device file's text from a run's layout, with the given line ending, in `buffer` (its old
+// content is dropped), so that a run writing many devices reuses one allocation.
+void make_ver1_text(std::string& buffer, std::string_view mac, const Ver1Layout& layout,
+                    const PValues& table, std::string_view line_ending);
+
 // Writes the device file "cfg<mac in lower case>.xml" into the output folder, with the given
 // line ending, replacing an existing file atomically. Throws Failure.
 void write_ver1_document(const std::string& output_folder, std::string_view mac,

@@ -245,10 +245,15 @@ public:
     }
     void devices_expected(std::size_t count) override { progress_.set_total(count); }
     void sign_read(vn::AccountPair sign) override { window_.sign = sign; }
-    void device_written(const std::filesystem::path&) override { progress_.update(++written_); }
+    void device_written(const vn::DeviceWritten& device) override {
+        counts_.add(device);
+        progress_.update(counts_.total());
+    }
     bool cancel_requested() override { return progress_.cancelled(); }
 
-    std::size_t written() const { return written_; }
+    std::size_t written() const { return counts_.total(); }
+    // What was done to the device files, by kind.
+    const vn::DeviceCounts& counts() const { return counts_; }
     // The warnings of a completed run, shown after the completion report, one a line.
     const QString& warnings() const { return warnings_; }
     void close_progress() { progress_.close(); }
@@ -257,7 +262,7 @@ private:
     mywindow& window_;
     Dialogs& dialogs_;
     DelayedProgress progress_;
-    std::size_t written_ = 0;
+    vn::DeviceCounts counts_;
     QString warnings_;
 };
 
@@ -280,7 +285,20 @@ void mywindow::generate(vn::RunRequest& request) {
     reporter.close_progress();
     if (outcome == vn::Outcome::completed) {
         completion_report();
-        warning_msg(reporter.warnings());  // no warning changes nothing
+        // What the run did, when the folder held files of these devices before (a first run
+        // into an empty folder leaves the status line empty), after the warnings if any.
+        const vn::DeviceCounts& counts = reporter.counts();
+        const QString done =
+            counts.all_added()
+                ? QString()
+                : (counts.total() == 1 ? QStringLiteral("1 device file: %1.")
+                                       : QStringLiteral("%1 device files: %2.").arg(counts.total()))
+                      .arg(to_qstring(vn::device_counts_text(counts)));
+        if (!reporter.warnings().isEmpty())
+            warning_msg(reporter.warnings() +
+                        (done.isEmpty() ? QString() : QStringLiteral("\n") + done));
+        else
+            info_msg(done);  // nothing to say changes nothing
     }
     // A run that stopped part way says what it left: complete files, as many as it wrote. The
     // status line keeps the reason; this goes below it, at the foot of the window.

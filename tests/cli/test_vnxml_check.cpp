@@ -96,8 +96,9 @@ TEST_F(VnxmlTest, CheckWithNotesOnlyPassesAndWritesNothing) {
     EXPECT_NE(result.out.find("Note: 2 more notes about MACs that are not 12 hexadecimal digits "
                               "are not shown\n"),
               std::string::npos);
-    EXPECT_NE(result.out.find("Note: row 14: cfg0a1b2c000002.xml already exists in the output "
-                              "folder and will be replaced\n"),
+    // One note for the folder, however many files it holds of the run's devices.
+    EXPECT_NE(result.out.find("Note: a run would write 13 device files into the output folder: "
+                              "12 new, 1 changed; changed: cfg0a1b2c000002.xml\n"),
               std::string::npos);
     EXPECT_NE(result.out.find("14 notes in 13 rows\n"), std::string::npos) << result.out;
     EXPECT_EQ(list_folder(dir / "out"), std::vector<std::string>{"cfg0a1b2c000002.xml"});
@@ -257,7 +258,8 @@ TEST_F(VnxmlTest, InputMistakesCheckAndRunAgree) {
         if (!c.csv.empty()) input.insert(input.end(), {"--csv", csv});
 
         if (c.earlier_copies) {
-            // An encrypted run a minute ago; its device files rewritten since, without copies.
+            // An encrypted run a minute ago, whose copies were then left older than their
+            // device files.
             std::vector<std::string> args = {version, "--output", out, "--encrypt"};
             args.insert(args.end(), input.begin(), input.end());
             ASSERT_EQ(run_vnxml(args, {{"VNXML_PASSWORD", password}}).status, 0);
@@ -306,9 +308,12 @@ TEST_F(VnxmlTest, InputMistakesCheckAndRunAgree) {
             }
         } else {
             EXPECT_EQ(run.status, 0) << run.err;
+            // The earlier run's device files are left as they were.
+            const std::string done =
+                c.earlier_copies ? ": " + std::to_string(on_disk) + " unchanged" : "";
             EXPECT_EQ(run.out, std::to_string(on_disk) +
                                    (on_disk == 1 ? " device file" : " device files") +
-                                   " written to " + out + "\n");
+                                   " written to " + out + done + "\n");
             EXPECT_NE(run.err.find(c.run_says), std::string::npos) << run.err;
         }
     }

@@ -128,6 +128,86 @@ TEST_F(VnxmlTest, DecryptsCopiesMadeOnLinuxAndOnWindows) {
     EXPECT_EQ(with_line_endings(linux_file, "\r\n"), windows_file);
 }
 
+// Re-runs: the closing line counts what changed, --list names it, a device no longer in the CSV
+// settings file is a warning, and every copy, kept or new, decrypts with the run's password to
+// its device file, also by openssl's own program.
+TEST_F(VnxmlTest, ReRunsSayWhatChangedAndEveryCopyDecryptsToItsDeviceFile) {
+    const std::string out = path("out");
+    write_bytes(dir / "pw1.txt", password + "\n");
+    write_bytes(dir / "pw2.txt", "other2!Pw\n");
+    const auto csv = [&](const std::vector<std::string>& names) {
+        std::string text = "mac,account.1.display_name\n";
+        for (std::size_t i = 0; i < names.size(); ++i)
+            text += "0a1b2c00000" + std::to_string(i + 1) + "," + names[i] + "\n";
+        write_bytes(dir / "s.csv", text);
+    };
+    const auto run = [&](const std::string& password_file, std::vector<std::string> more) {
+        std::vector<std::string> args = {"ver2",
+                                         "--template",
+                                         examples + "/template_ver2.xml",
+                                         "--csv",
+                                         path("s.csv"),
+                                         "--output",
+                                         out,
+                                         "--encrypt",
+                                         "--password-file",
+                                         path(password_file)};
+        args.insert(args.end(), more.begin(), more.end());
+        return run_vnxml(args);
+    };
+    const auto copies_decrypt = [&](const std::string& password_file) {
+        for (const std::string& name : list_folder(dir / "out" / "encrypted")) {
+            SCOPED_TRACE(name);
+            const Result back =
+                run_vnxml({"decrypt", path("out/encrypted/" + name), "--password-file",
+                           path(password_file), "-o", path("back.xml")});
+            EXPECT_EQ(back.status, 0) << back.err;
+            EXPECT_EQ(read_bytes(dir / "back.xml"), read_bytes(dir / "out" / name));
+            if (!have_openssl_program()) continue;
+            fs::remove(dir / "back.xml");
+            const std::string command = "openssl enc -d -aes-256-cbc -md md5 -pass file:'" +
+                                        path(password_file) + "' -in '" +
+                                        path("out/encrypted/" + name) + "' -out '" +
+                                        path("back.xml") + "' 2>/dev/null";
+            ASSERT_EQ(std::system(command.c_str()), 0);
+            EXPECT_EQ(read_bytes(dir / "back.xml"), read_bytes(dir / "out" / name));
+        }
+    };
+
+    csv({"Desk", "Lab", "Hall", "Shop"});
+    Result result = run("pw1.txt", {"--list"});
+    EXPECT_EQ(result.out,
+              "new cfg0a1b2c000001.xml\nnew cfg0a1b2c000002.xml\n"
+              "new cfg0a1b2c000003.xml\nnew cfg0a1b2c000004.xml\n"
+              "4 device files written to " +
+                  out + "\n");
+    copies_decrypt("pw1.txt");
+
+    csv({"Desk", "Lab 2", "Hall", "Shop"});
+    result = run("pw1.txt", {"--list"});
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.out, "changed cfg0a1b2c000002.xml\n4 device files written to " + out +
+                              ": 1 changed, 3 unchanged\n");
+    EXPECT_EQ(result.err, "");
+    copies_decrypt("pw1.txt");
+
+    result = run("pw2.txt", {"--list", "--quiet"});
+    EXPECT_EQ(result.out,
+              "copy cfg0a1b2c000001.xml\ncopy cfg0a1b2c000002.xml\n"
+              "copy cfg0a1b2c000003.xml\ncopy cfg0a1b2c000004.xml\n");
+    copies_decrypt("pw2.txt");
+
+    csv({"Desk", "Lab 2", "Hall"});
+    result = run("pw2.txt", {"--verify"});
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.out, "3 device files written to " + out + ": 3 unchanged\n");
+    EXPECT_EQ(result.err,
+              "Warning: 1 device file in the output folder is not in this CSV settings file and "
+              "is left as it is: cfg0a1b2c000004.xml\n");
+    EXPECT_EQ(list_folder(dir / "out" / "encrypted").size(), 4u);
+    copies_decrypt("pw2.txt");
+}
+
 TEST_F(VnxmlTest, WrongPasswordLeavesNothingBehind) {
     TempDir out;
     ASSERT_EQ(run_vnxml({"ver1", "--template", examples + "/template_ver1.txt", "--start-mac",

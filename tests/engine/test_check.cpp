@@ -224,25 +224,106 @@ TEST_F(CheckTest, UnreadableCsvIsAProblemAndEndsTheRows) {
                                         ": No such file or directory"}));
 }
 
-TEST_F(CheckTest, OutputFolderNotesTheFilesThatWouldBeReplaced) {
+// With an output folder, the check runs the run itself without writing: one note for what it
+// would do to the device files there, one for the files there of no device of the run, in the
+// words the run's warning uses, and the run then does just that.
+TEST_F(CheckTest, OutputFolderNotesWhatARunWouldDoThere) {
+    struct Case {
+        const char* name;
+        TemplateKind kind;
+        bool manual;
+        const char* source;
+    } cases[] = {
+        {"Ver 1 CSV", TemplateKind::ver1, false, "in this CSV settings file"},
+        {"Ver 1 MAC list", TemplateKind::ver1, true, "in this MAC list"},
+        {"Ver 2", TemplateKind::ver2, false, "in this CSV settings file"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path out = dir / "out";
+        fs::remove_all(out);
+        fs::create_directory(out);
+        CheckJob checked =
+            job(c.kind, c.kind == TemplateKind::ver1
+                            ? "mac,P35\n0a1b2c000001,1\n0A1B2C000002,2\n0a1b2c000003,3\n"
+                            : "mac,alias_a\n0a1b2c000001,1\n0A1B2C000002,2\n0a1b2c000003,3\n");
+        if (c.manual) {
+            checked.csv_path.clear();
+            checked.manual.emplace();
+            checked.manual->sequential = false;
+            checked.manual->mac_list = "0a1b2c000001\n0A1B2C000002\n0a1b2c000003\n";
+            // Counters for the template's P35 and P36, which a run would otherwise empty.
+            checked.manual->starting_sip_id = "100";
+            checked.manual->starting_auth_id = "200";
+        }
+        checked.output_folder = out.string();
+        const auto run = [&](Reporter& reporter) {
+            OutputOptions output;
+            output.output_folder = out.string();
+            if (c.manual) {
+                Ver1ManualJob manual;
+                static_cast<ManualSettings&>(manual) = *checked.manual;
+                manual.template_path = checked.template_path;
+                manual.output = output;
+                return run_ver1_manual(manual, reporter);
+            }
+            if (c.kind == TemplateKind::ver1)
+                return run_ver1_csv({checked.template_path, checked.csv_path, output}, reporter);
+            return run_ver2({checked.template_path, checked.csv_path, output}, reporter);
+        };
+        RecordingReporter first;
+        ASSERT_EQ(run(first), Outcome::completed);
+        // Device 1 as the run wrote it, device 2 with other contents, device 3 gone, and the
+        // file of a device the inputs no longer name.
+        write_bytes(out / "cfg0a1b2c000002.xml", "old");
+        fs::remove(out / "cfg0a1b2c000003.xml");
+        write_bytes(out / "cfg0a1b2c0000ff.xml", "gone");
+        const std::string unlisted = std::string("1 device file in the output folder is not ") +
+                                     c.source + " and is left as it is: cfg0a1b2c0000ff.xml";
+
+        EXPECT_EQ(findings(checked),
+                  (Lines{"Note: a run would write 3 device files into the output folder: 1 new, "
+                         "1 changed, 1 unchanged (left as they are); changed: "
+                         "cfg0a1b2c000002.xml",
+                         "Note: " + unlisted}));
+        EXPECT_EQ(summary.notes, 2u);
+        EXPECT_EQ(test::list_folder(out),
+                  (Lines{"cfg0a1b2c000001.xml", "cfg0a1b2c000002.xml", "cfg0a1b2c0000ff.xml"}));
+        EXPECT_EQ(test::read_bytes(out / "cfg0a1b2c000002.xml"), "old");
+
+        RecordingReporter again;
+        ASSERT_EQ(run(again), Outcome::completed);
+        DeviceCounts counts;
+        for (const DeviceWritten& device : again.done) counts.add(device);
+        EXPECT_EQ(device_counts_text(counts), "1 new, 1 changed, 1 unchanged");
+        ASSERT_EQ(again.warnings.size(), 1u);
+        EXPECT_EQ(again.warnings[0].text, unlisted);
+        EXPECT_EQ(again.warnings[0].severity, Severity::warning);
+        // Now the folder holds what the run writes, the check says so.
+        EXPECT_EQ(findings(checked),
+                  (Lines{"Note: a run would write 3 device files into the output folder: 3 "
+                         "unchanged (left as they are)",
+                         "Note: " + unlisted}));
+    }
+}
+
+TEST_F(CheckTest, OutputFolderThatCannotTakeCopiesOrIsMissingIsANote) {
     const fs::path out = dir / "out";
     fs::create_directory(out);
-    write_bytes(out / "cfg0a1b2c000002.xml", "old");
     write_bytes(out / "encrypted", "a file, not a folder");
     CheckJob with_output = job(TemplateKind::ver1, "mac,P35\n0a1b2c000001,1\n0A1B2C000002,2\n");
     with_output.output_folder = out.string();
     EXPECT_EQ(findings(with_output),
               (Lines{"Note: " + quoted(out / "encrypted") +
-                         " is not a folder, so no encrypted copy can be written; move it away "
-                         "before encrypting",
-                     "Note: row 3: cfg0a1b2c000002.xml already exists in the output folder and "
-                     "will be replaced"}));
+                     " is not a folder, so no encrypted copy can be written; move it away "
+                     "before encrypting"}));
     EXPECT_EQ(summary.problems, 0u);
 
     with_output.output_folder = (dir / "absent").string();
     EXPECT_EQ(findings(with_output), (Lines{"Note: the output folder " + quoted(dir / "absent") +
                                             " does not exist yet; a run makes it"}));
     EXPECT_EQ(summary.problems, 0u);
+    EXPECT_FALSE(fs::exists(dir / "absent"));
 }
 
 TEST_F(CheckTest, TemplateReportsAreProblems) {

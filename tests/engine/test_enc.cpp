@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -166,6 +168,71 @@ TEST_F(EncTest, CopySizesAndPaddingFollowTheFileLength) {
         if (c.length % 16 == 0) {
             EXPECT_EQ(decrypted.substr(decrypted.size() - 16), std::string(16, '\x10'));
         }
+    }
+}
+
+// A copy made from the device file's bytes in memory is the copy of the file: the same length,
+// padding and plaintext, for each size class of the pieces it is encrypted in.
+TEST_F(EncTest, CopyFromTheBytesInMemoryIsTheCopyOfTheFile) {
+    for (const std::size_t length : {0, 15, 16, 16384, 16400, 49157}) {
+        SCOPED_TRACE(length);
+        const std::string plain = sample_bytes(length);
+        const fs::path copy = encrypted_copy_path(dir.str(), "0a1b2c000001");
+        write_encrypted_copy(dir.str(), "0a1b2c000001", plain, password);
+        const std::string bytes = read_bytes(copy);
+        EXPECT_EQ(bytes.size(), 16 + (length / 16 + 1) * 16);
+        EXPECT_EQ(decrypt_keeping_padding(bytes, password), padded(plain));
+        EXPECT_EQ(list_folder(dir / "encrypted"), std::vector<std::string>{"cfg0a1b2c000001.xml"});
+    }
+}
+
+// A copy beside an unchanged device file is kept only when it decrypts with this run's password
+// to exactly the device file's text and is not older than the device file.
+TEST_F(EncTest, ACopyComparesUnchangedOnlyWhenItHoldsTheTextWithThePassword) {
+    const std::string text = sample_bytes(40000);  // decrypted in several pieces
+    std::string buffer;
+    const fs::path copy = encrypted_copy_path(dir.str(), "0a1b2c000001");
+    const FileTime long_ago = std::numeric_limits<FileTime>::min();  // any copy is newer
+    std::string other_text = text;
+    other_text.back() ^= 1;
+    const struct {
+        const char* name;
+        std::function<void()> make;  // the copy there, if any
+        FileTime not_before;
+        Change expected;
+    } cases[] = {
+        {"no copy", [&] { fs::remove(copy); }, long_ago, Change::added},
+        {"the copy of the text with the password",
+         [&] { write_encrypted_copy(dir.str(), "0a1b2c000001", text, password); }, long_ago,
+         Change::unchanged},
+        {"the same copy, older than its device file",
+         [&] { write_encrypted_copy(dir.str(), "0a1b2c000001", text, password); },
+         std::numeric_limits<FileTime>::max(), Change::changed},
+        {"the copy of the text with another password",
+         [&] { write_encrypted_copy(dir.str(), "0a1b2c000001", text, long_password); }, long_ago,
+         Change::changed},
+        {"the copy of a text of the same length, its last byte other",
+         [&] { write_encrypted_copy(dir.str(), "0a1b2c000001", other_text, password); }, long_ago,
+         Change::changed},
+        {"the copy of a shorter text",
+         [&] { write_encrypted_copy(dir.str(), "0a1b2c000001", text.substr(1), password); },
+         long_ago, Change::changed},
+        {"no copy, bytes of the right length",
+         [&] { write_bytes(copy, "Salted__" + std::string(16 + 40000 / 16 * 16 + 8, 'x')); },
+         long_ago, Change::changed},
+        {"a folder of its name",
+         [&] {
+             fs::remove(copy);
+             fs::create_directory(copy);
+         },
+         long_ago, Change::changed},
+    };
+    fs::create_directories(copy.parent_path());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.make();
+        EXPECT_EQ(compare_copy(copy, text, password, c.not_before, buffer), c.expected);
+        if (fs::is_directory(copy)) fs::remove(copy);
     }
 }
 

@@ -231,8 +231,8 @@ TEST(FullDisk, EarlierDevicesStayCompleteAndNothingIsHalfWritten) {
 class AfterFirstDevice : public RecordingReporter {
 public:
     explicit AfterFirstDevice(std::function<void()> act) : act_(std::move(act)) {}
-    void device_written(const fs::path& file) override {
-        RecordingReporter::device_written(file);
+    void device_written(const DeviceWritten& device) override {
+        RecordingReporter::device_written(device);
         if (written.size() == 1) act_();
     }
 

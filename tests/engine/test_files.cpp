@@ -57,6 +57,49 @@ TEST(AtomicFile, ReplacesAnEarlierFileAndLeavesNothingElse) {
     EXPECT_EQ(list_folder(dir.path()), std::vector<std::string>{"cfg0a1b2c000001.xml"});
 }
 
+// A run's bytes against the file of their name: added when nothing is there, unchanged only for
+// a regular file holding exactly them, and a file kept as it was, even when only compared.
+TEST(CompareWithFile, UnchangedOnlyForTheSameBytesAndWritesOnlyWhatDiffers) {
+    TempDir dir;
+    const std::string bytes = std::string(70000, 'x') + "end";
+    std::string last_byte_other = bytes;
+    last_byte_other.back() = 'E';
+    const fs::path target = dir / "cfg0a1b2c000001.xml";
+    std::string buffer;  // the run's one buffer
+    const struct {
+        const char* name;
+        std::function<void()> make;  // what is at the target
+        Change expected;
+    } cases[] = {
+        {"nothing", [] {}, Change::added},
+        {"the same bytes", [&] { write_bytes(target, bytes); }, Change::unchanged},
+        {"the last byte other", [&] { write_bytes(target, last_byte_other); }, Change::changed},
+        {"a byte longer", [&] { write_bytes(target, bytes + "\n"); }, Change::changed},
+        {"empty", [&] { write_bytes(target, ""); }, Change::changed},
+        {"a folder", [&] { fs::create_directory(target); }, Change::changed},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(target);
+        c.make();
+        const bool folder = fs::is_directory(target);
+        const std::string before = folder ? "" : read_bytes(target);
+        EXPECT_EQ(compare_with_file(target, bytes, buffer).change, c.expected);
+        // Only compared: nothing changes.
+        EXPECT_EQ(write_file_if_changed(target, bytes, buffer, true).change, c.expected);
+        EXPECT_EQ(fs::exists(target), c.expected != Change::added);
+        if (!folder) {
+            EXPECT_EQ(read_bytes(target), before);
+        }
+        if (folder) continue;  // a folder cannot be replaced by a file
+        EXPECT_EQ(write_file_if_changed(target, bytes, buffer).change, c.expected);
+        EXPECT_EQ(read_bytes(target), bytes);
+        EXPECT_EQ(list_folder(dir.path()), std::vector<std::string>{target.filename().string()});
+    }
+    // A folder that is not there: the run's writing says so.
+    EXPECT_EQ(compare_with_file(dir / "missing" / "cfg.xml", bytes, buffer).change, Change::added);
+}
+
 // The three runs, each writing the devices 0A1B2C000001 and 0A1B2C000002 from the inputs in
 // `work` into `out` (paths in UTF-8), with the given line ending and encrypted copies.
 struct Generator {

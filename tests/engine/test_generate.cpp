@@ -140,17 +140,25 @@ TEST(Generate, EveryRunCountsTheCopiesItLeftOlderThanTheirDeviceFiles) {
         write_bytes(std::filesystem::path(out) / "encrypted" / "notes.txt", "x");
         EXPECT_FALSE(stale_copies(out, Severity::warning));
 
+        // Another header changes every device file.
+        OutputOptions changed = into(out);
+        changed.header = "Second floor";
         test::RecordingReporter again;
-        ASSERT_EQ(run(into(out), again), Outcome::completed);
-        ASSERT_EQ(again.warnings.size(), 1u);
+        ASSERT_EQ(run(changed, again), Outcome::completed);
+        ASSERT_EQ(again.warnings.size(), 2u);
         EXPECT_EQ(again.warnings[0].rule, Rule::stale_copies);
-        EXPECT_EQ(again.events.back(),
-                  "warning: 2 encrypted copies in the folder \"encrypted\" are older than their "
+        EXPECT_EQ(again.warnings[0].text,
+                  "2 encrypted copies in the folder \"encrypted\" are older than their "
                   "device files and hold earlier settings: encrypt again, or delete them.");
+        // The copy whose device file is gone is no device's of this run.
+        EXPECT_EQ(again.warnings[1].rule, Rule::unlisted_device_files);
 
         test::RecordingReporter encrypting_again;
-        ASSERT_EQ(run(encrypted, encrypting_again), Outcome::completed);
-        EXPECT_EQ(encrypting_again.events.back(), "clear");
+        changed.encrypt = true;
+        changed.password = "pw";
+        ASSERT_EQ(run(changed, encrypting_again), Outcome::completed);
+        ASSERT_EQ(encrypting_again.warnings.size(), 1u);
+        EXPECT_EQ(encrypting_again.warnings[0].rule, Rule::unlisted_device_files);
         EXPECT_FALSE(stale_copies(out, Severity::warning));
 
         const auto copy = std::filesystem::path(out) / "encrypted" / "cfg0a1b2c000001.xml";

@@ -61,13 +61,12 @@ TEST_F(CheckSettingsTest, CsvTabListsEveryProblemAndNoteOfBothVersionsAndWritesN
                                    : QStringLiteral(
                                          "Note: column \"P35\" is not in the template; it will "
                                          "be appended to every device file\n");
+        // A run would stop at a problem, so the folder gets no note of what it would do.
         EXPECT_EQ(report,
-                  "2 problems, 2 notes in 4 rows\n\n" + notes +
+                  "2 problems, 1 note in 4 rows\n\n" + notes +
                       // The problems in the words a run shows on the status line.
                       "Problem: Row 3 in CSV file has no MAC address. Please add a MAC address "
                       "for it and retry.\n"
-                      "Note: row 4: cfg0a1b2c000001.xml already exists in the output folder and "
-                      "will be replaced\n"
                       "Problem: Rows 2 and 5 in CSV file have the same MAC address "
                       "\"001a2b3c4d01\", so both would write cfg001a2b3c4d01.xml. Please correct "
                       "one of them and retry.");
@@ -86,6 +85,34 @@ const QString emptied_notes =
         "every device gets an empty P35: fill in the Starting SIP User ID to count "
         "from, or leave the value out of the template\n") +
     emptied_auth_note;
+
+// After a run, the check says in one note what a run would do to the folder, and names the files
+// there of devices no longer in the settings, as the run's warning does.
+TEST_F(CheckSettingsTest, OutputFolderNotesWhatARunOfTheManualSettingsWouldDo) {
+    prepare(true);
+    window->ui.tabWidget->setCurrentIndex(1);
+    window->ui.lineEdit_starting_address->setText("0A1B2C000001");
+    window->ui.lineEdit_units->setText("3");
+    // Counters for the template's P35 and P36, which a run would otherwise empty.
+    window->ui.lineEdit_starting_sip_id->setText("100");
+    window->ui.lineEdit_starting_auth_id->setText("200");
+    window->ui.pushButton_run->click();
+    ASSERT_EQ(shown("information").size(), 1u);
+    write_bytes(work / "out" / "cfg0a1b2c000002.xml", "old");
+    std::filesystem::remove(work / "out" / "cfg0a1b2c000003.xml");
+    write_bytes(work / "out" / "cfg0a1b2c0000ff.xml", "gone");
+
+    EXPECT_EQ(check(),
+              "2 notes in the manual settings\n\n"
+              "Note: a run would write 3 device files into the output folder: 1 new, 1 changed, "
+              "1 unchanged (left as they are); changed: cfg0a1b2c000002.xml\n"
+              "Note: 1 device file in the output folder is not among the MACs of the 3 units "
+              "from 0A1B2C000001 and is left as it is: cfg0a1b2c0000ff.xml");
+    EXPECT_EQ(list_folder(work / "out"),
+              (std::vector<std::string>{"cfg0a1b2c000001.xml", "cfg0a1b2c000002.xml",
+                                        "cfg0a1b2c0000ff.xml"}));
+    EXPECT_TRUE(status().isEmpty());
+}
 
 TEST_F(CheckSettingsTest, CleanInputsSayNothingWasFound) {
     prepare(true, "mac,P35\n0a1b2c000001,1\n0a1b2c000002,2\n");

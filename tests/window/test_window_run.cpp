@@ -190,12 +190,14 @@ TEST_F(WindowTest, CopiesLeftOlderThanTheirDeviceFilesAreAWarningAfterTheSuccess
     window->ui.pushButton_run->click();
     ASSERT_EQ(shown("information").size(), 1u);
     EXPECT_TRUE(status().isEmpty());
-    // The earlier run was a minute ago; this one runs without "Encrypt XML".
+    // The earlier run was a minute ago; this one runs without "Encrypt XML" and with another
+    // header, so every device file changes.
     for (const auto& entry : std::filesystem::recursive_directory_iterator(out.path()))
         if (entry.is_regular_file())
             std::filesystem::last_write_time(entry.path(),
                                              entry.last_write_time() - std::chrono::minutes(1));
     window->ui.checkBox_to_encrypt->setChecked(false);
+    window->xml_header = "Second floor";
     window->ui.pushButton_run->click();
 
     ASSERT_EQ(shown("information").size(), 2u);
@@ -203,8 +205,60 @@ TEST_F(WindowTest, CopiesLeftOlderThanTheirDeviceFilesAreAWarningAfterTheSuccess
     EXPECT_EQ(status(),
               "Warning: 3 encrypted copies in the folder \"encrypted\" are older than "
               "their device files and hold earlier settings: encrypt again, or delete "
-              "them.");
+              "them.\n3 device files: 3 changed.");
     EXPECT_TRUE(status_icon().contains("warning.ico"));
+}
+
+// A run into a folder that holds its device files: the same "Success:" box, then the status
+// line says what was done (a first run leaves it empty), after a warning naming the files of
+// rows no longer in the CSV settings file.
+TEST_F(WindowTest, ARerunSaysWhatItDidAfterTheSuccessBox) {
+    TempDir work;
+    const std::filesystem::path out = work / "out";
+    std::filesystem::create_directory(out);
+    const std::string header = "mac,P35,P3\n";
+    write_bytes(work / "s.csv", header + "0a1b2c000001,1,a\n0a1b2c000002,2,b\n0a1b2c000003,3,c\n");
+    choose_template(examples + "/template_ver1.txt");
+    choose_output(QString::fromStdString(out.string()));
+    choose_csv(QString::fromStdString((work / "s.csv").string()));
+    window->ui.checkBox_to_encrypt->setChecked(true);
+    window->ui.lineEdit_password->setText("Pa55-w0rd!x");
+    const struct {
+        const char* name;
+        std::string rows;
+        QString status;
+        const char* icon;
+    } runs[] = {
+        {"into an empty folder", "0a1b2c000001,1,a\n0a1b2c000002,2,b\n0a1b2c000003,3,c\n", "", ""},
+        {"the same again", "0a1b2c000001,1,a\n0a1b2c000002,2,b\n0a1b2c000003,3,c\n",
+         "Info: 3 device files: 3 unchanged.", "info.ico"},
+        {"one row changed", "0a1b2c000001,1,a\n0a1b2c000002,2,B\n0a1b2c000003,3,c\n",
+         "Info: 3 device files: 1 changed, 2 unchanged.", "info.ico"},
+        {"a row removed", "0a1b2c000001,1,a\n0a1b2c000002,2,B\n",
+         "Warning: 1 device file in the output folder is not in this CSV settings file and is "
+         "left as it is: cfg0a1b2c000003.xml\n2 device files: 2 unchanged.",
+         "warning.ico"},
+    };
+    std::size_t boxes = 0;
+    for (const auto& run : runs) {
+        SCOPED_TRACE(run.name);
+        write_bytes(work / "s.csv", header + run.rows);
+        window->ui.pushButton_run->click();
+        const auto reports = shown("information");
+        ASSERT_EQ(reports.size(), ++boxes);
+        EXPECT_EQ(reports.back().title, "Success:");
+        EXPECT_EQ(reports.back().text, success_text);
+        EXPECT_EQ(dialogs->shown.back().kind, "information");
+        EXPECT_EQ(status(), run.status);
+        if (*run.icon) {
+            EXPECT_TRUE(status_icon().contains(run.icon)) << status_icon().toStdString();
+        } else {
+            EXPECT_TRUE(status_icon().isEmpty());
+        }
+    }
+    EXPECT_EQ(vn::test::list_folder(out),
+              (std::vector<std::string>{"cfg0a1b2c000001.xml", "cfg0a1b2c000002.xml",
+                                        "cfg0a1b2c000003.xml", "encrypted"}));
 }
 
 TEST_F(WindowTest, ManualTabGoesToManualGenerationEvenWithACsvChosen) {
