@@ -204,10 +204,10 @@ const std::vector<MistakeCase> mistake_cases = [] {
                  "the column as text, type the MAC again and retry.",
              1});
     add({"MAC texts that are not MACs name their files", false, "",
-         "mac,P35\nzz:yy:not-a-mac,1\nmodel-a,2\n000b82100003,3\n", "", false,
+         "mac,P35\nzz-yy-not-a-mac,1\nmodel-a,2\n000b82100003,3\n", "", false,
          "Note: row 3: MAC \"model-a\" is not 12 hexadecimal digits",
          "Warning: 2 device files are named by texts that are not MACs: row 2 "
-         "(cfgzz:yy:not-a-mac.xml), row 3 (cfgmodel-a.xml).",
+         "(cfgzz-yy-not-a-mac.xml), row 3 (cfgmodel-a.xml).",
          3});
     add({"a column naming an item inside a group, Ver 2", true,
          "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<vn_provision version=\"1\">\n"
