@@ -12,8 +12,9 @@ done
 if [ "$(id -u)" -eq 0 ] && command -v apt-get >/dev/null; then
     echo "Installing: ${missing[*]}"
     export DEBIAN_FRONTEND=noninteractive
-    apt-get update -qq
-    apt-get install -y -qq --no-install-recommends "${missing[@]}"
+    apt_get="$(dirname "${BASH_SOURCE[0]}")/apt-get-wait"
+    "$apt_get" update -qq
+    "$apt_get" install -y -qq --no-install-recommends "${missing[@]}"
 else
     echo "These packages are missing: ${missing[*]}" >&2
     echo "Install them with: sudo apt-get install ${missing[*]}" >&2
