@@ -1,5 +1,6 @@
 // Option toggles and menu actions of the main window.
 
+#include "engine/files.h"
 #include "engine/version.h"
 #include "window_fixture.h"
 
@@ -249,12 +250,14 @@ TEST_F(WindowTest, AnEmptyHeaderGivesTheDefaultHeaderComment) {
     choose_output(QString::fromStdString(out.str()));
     choose_csv(QStringLiteral(VN_EXAMPLES "/settings_ver1.csv"));
     window->ui.pushButton_run->click();
+    // Each line ends as the platform's text files do.
+    const std::string eol(vn::platform_line_ending);
     EXPECT_NE(vn::test::read_bytes(out / "cfg0a1b2c000001.xml")
-                  .find("<!-- Vantrel XML Provisioning Configuration -->\n"),
+                  .find("<!-- Vantrel XML Provisioning Configuration -->" + eol),
               std::string::npos);
     window->xml_header = "Site A";
     window->ui.pushButton_run->click();
-    EXPECT_NE(vn::test::read_bytes(out / "cfg0a1b2c000001.xml").find("<!-- Site A -->\n"),
+    EXPECT_NE(vn::test::read_bytes(out / "cfg0a1b2c000001.xml").find("<!-- Site A -->" + eol),
               std::string::npos);
 }
 
@@ -300,9 +303,10 @@ TEST_F(WindowTest, OpenXmlFolder) {
     EXPECT_EQ(boxes[0].text, "Please set XML output path first.");
     EXPECT_TRUE(dialogs->opened_folders.isEmpty());
 
-    // A folder whose name holds quotes, spaces and a semicolon reaches the opener whole.
+    // A folder whose name holds quotes, spaces and what a shell reads as commands or
+    // variables reaches the opener whole (a double quote no Windows name may hold).
     TempDir work;
-    const auto odd = work / "a \"b\"; c";
+    const auto odd = work / "a 'b'; c & d %PATH% $HOME";
     std::filesystem::create_directory(odd);
     choose_output(QString::fromStdString(odd.string()));
     window->ui.pushButton_broswe_output->click();
