@@ -69,8 +69,8 @@ bool CheckedCsvRows::next(Reporter& reporter) {
     }
     mac_ = normalise_mac(csv_->mac());
     if (auto problem = row_mac_problem(row, mac_)) return stop(*problem, reporter);
-    if (devices_.insert(mac_, row))
-        return stop(duplicate_mac_problem(first_row_with_device(file_, mac_), row, mac_), reporter);
+    if (const auto first = devices_.insert(mac_, row))
+        return stop(duplicate_mac_problem(*first, row, mac_), reporter);
     // Written, as some setups want, and said when the run is done.
     if (!is_valid_mac(mac_) && not_mac_count_++ < items_named) not_macs_.push_back({row, mac_});
     return true;
@@ -90,15 +90,6 @@ std::optional<std::size_t> count_csv_rows(const std::string& csv_path) {
     } catch (const std::exception&) {
         return std::nullopt;
     }
-}
-
-std::size_t first_row_with_device(const std::filesystem::path& csv_file, std::string_view mac) {
-    // Equal but for letter case is what DeviceMacs counts as the same device file.
-    const std::string wanted = ascii_lower(mac);
-    CsvSettingsReader csv(csv_file);
-    while (csv.next_row())
-        if (ascii_lower(normalise_mac(csv.mac())) == wanted) return csv.row_number();
-    return 0;
 }
 
 std::optional<Finding> stale_copies(const std::string& output_folder, Severity severity) {

@@ -110,7 +110,7 @@ private:
     bool names_checked_ = false;
     bool stopped_ = false;
     std::string mac_;
-    DeviceMacs devices_;
+    DeviceMacs devices_{true};  // with their rows, to name the first of a repeated MAC
     std::vector<NamedRow> not_macs_;  // the first of them
     std::size_t not_mac_count_ = 0;
 };
@@ -125,11 +125,6 @@ Outcome stop_on_refusal(Reporter& reporter, Run&& run) {
         return Outcome::stopped;
     }
 }
-
-// The first row of the CSV settings file whose MAC (normalise_mac) names the same device file
-// as `mac`, or 0. A run remembers MACs without their rows to keep its memory small; it reads
-// the file again for this once, when it stops.
-std::size_t first_row_with_device(const std::filesystem::path& csv_file, std::string_view mac);
 
 // The number of data rows of a CSV settings file, for progress shown before a run; nothing
 // when the file cannot be read to its end (the run itself then reports why).
