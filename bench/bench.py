@@ -118,19 +118,33 @@ def run_vnxml(vnxml, workload, output):
     return measure([vnxml] + workload.args + ["--output", output, "--quiet"])
 
 
-def run_baseline(raw_write, workload, reference, output, compare=False):
+def run_baseline(raw_write, workload, reference, output, compare=False, full=None):
+    """The baseline's own time. With `compare`, the files it wrote (those that differed) are put
+    back from `full` afterwards, so the next round finds the folder as before."""
     command = [raw_write, reference, output] + (["--encrypt"] if workload.encrypt else [])
     if compare:
         command.append("--compare")
     _, _, text = measure(command)
-    fields = dict(item.split("=", 1) for item in text.split())
+    lines = text.splitlines()
+    fields = dict(item.split("=", 1) for item in lines[0].split())
     if int(fields["files"]) != workload.devices:
         raise SystemExit("raw_write handled %s files, expected %d" % (fields["files"],
                                                                       workload.devices))
     if compare and int(fields["differ"]) != workload.changed:
         raise SystemExit("raw_write found %s files changed, expected %d" % (fields["differ"],
                                                                             workload.changed))
+    if compare:
+        put_back(full, output, lines[1:])
     return float(fields["seconds"])
+
+
+def put_back(full, output, names):
+    """The device files `names` and their copies as `full` holds them, into `output`."""
+    for name in names:
+        for sub in ("", "encrypted"):
+            subprocess.run(["cp", "-a", "--", os.path.join(full, sub, name),
+                            os.path.join(output, sub, name)], check=True)
+    os.sync()
 
 
 def copy_folder(source, target):
@@ -152,17 +166,13 @@ def rerun_vnxml(args, workload, full, output):
     if lines[-1:] != [expected] or len(written) != workload.changed:
         raise SystemExit("vnxml said:\n%s\nexpected %d changed files and:\n%s"
                          % (text[-2000:], workload.changed, expected))
-    for name in written:
-        for sub in ("", "encrypted"):
-            subprocess.run(["cp", "-a", "--", os.path.join(full, sub, name),
-                            os.path.join(output, sub, name)], check=True)
-    os.sync()
+    put_back(full, output, written)
     return elapsed, peak
 
 
 def bench_rerun(args, workload):
     """A re-run into a folder that holds a first run's output: vnxml against raw_write --compare
-    reading and comparing the same folder."""
+    reading and comparing the same folder and writing the files that differ."""
     print("  %s ..." % workload.key, file=sys.stderr, flush=True)
     full = fresh(os.path.join(args.work, "full"))
     measure([args.vnxml] + workload.first_args + ["--output", full, "--quiet"])
@@ -182,7 +192,7 @@ def bench_rerun(args, workload):
                 peaks.append(peak)
             else:
                 times[which] = run_baseline(args.raw_write, workload, reference, output,
-                                            compare=True)
+                                            compare=True, full=full)
         product.append(times["vnxml"])
         baseline.append(times["raw"])
         ratios.append(times["vnxml"] / times["raw"])
@@ -326,7 +336,7 @@ def main():
           "same OpenSSL calls; only its writing is timed. Re-runs: vnxml into a folder that "
           "holds the output of a first run; baseline: bench/raw_write --compare reading every "
           "file of that folder and decrypting every copy, comparing them with the bytes the "
-          "run makes, writing nothing; only its reading and comparing is timed. Ratio: median "
+          "run makes, and writing those that differ as above; only that is timed. Ratio: median "
           "over %d interleaved rounds of vnxml / baseline. Memory: peak resident memory of the "
           "two runs, their difference in the Ratio column." % args.runs)
     missed = [r["workload"].key for r in results if not r["met"]]

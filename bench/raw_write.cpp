@@ -14,11 +14,13 @@
 // VNXML_PASSWORD. Only the writing and encrypting are timed (see run()); prints
 // "files=N bytes=B seconds=S".
 //
-// With --compare nothing is written: each file of OUTPUT_FOLDER of a reference name is opened,
-// its size looked at, read whole and compared with the reference bytes, and with --encrypt its
-// copy in OUTPUT_FOLDER/encrypted is read, its key derived from its salt and decrypted (the same
-// OpenSSL calls, contexts reused) and compared too: the least a re-run must do to tell which
-// files changed. Prints also "differ=D", the files that were not the same.
+// With --compare each file of OUTPUT_FOLDER of a reference name is opened, its size looked at,
+// read whole and compared with the reference bytes, and with --encrypt its copy in
+// OUTPUT_FOLDER/encrypted is read, its key derived from its salt and decrypted (the same OpenSSL
+// calls, contexts reused) and compared too: the least a re-run must do to tell which files
+// changed. A file that is not the same is written as above (and its copy made again), and only
+// those: the least a re-run must write. Prints also "differ=D", the files that were not the
+// same, and then each of their names on a line of its own.
 #include <fcntl.h>
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
@@ -205,32 +207,41 @@ private:
 
 using Clock = std::chrono::steady_clock;
 
-// Reads every file of a reference name in `folder` (and its copy) and compares it; only that
-// is timed.
+// Reads every file of a reference name in `folder` (and its copy) and compares it, and writes
+// those that differ; only that is timed.
 int compare_files(const std::vector<std::pair<std::string, std::string>>& files,
                   const std::string& folder, Encrypter* encrypter) {
     Clock::duration timed{};
     std::size_t bytes = 0;
-    std::size_t differ = 0;
+    std::vector<const std::string*> written;
+    unsigned long serial = 0;
     std::vector<unsigned char> found;
     std::vector<unsigned char> copy;
     std::vector<unsigned char> scratch;
     for (const auto& [name, data] : files) {
         const auto start = Clock::now();
-        bool same = read_whole(folder + "/" + name, found) && found.size() == data.size() &&
-                    std::memcmp(found.data(), data.data(), data.size()) == 0;
+        const bool file_same = read_whole(folder + "/" + name, found) &&
+                               found.size() == data.size() &&
+                               std::memcmp(found.data(), data.data(), data.size()) == 0;
         bytes += found.size();
+        bool copy_same = true;
         if (encrypter) {
-            const bool copy_there = read_whole(folder + "/encrypted/" + name, copy);
-            same = copy_there && encrypter->holds(copy, data, scratch) && same;
+            copy_same = read_whole(folder + "/encrypted/" + name, copy) &&
+                        encrypter->holds(copy, data, scratch);
             bytes += copy.size();
         }
+        if (!file_same) write_atomically(folder, name, data.data(), data.size(), ++serial);
+        if (!copy_same) {
+            encrypter->encrypt(data, copy);
+            write_atomically(folder + "/encrypted", name, copy.data(), copy.size(), ++serial);
+        }
         timed += Clock::now() - start;
-        if (!same) ++differ;
+        if (!file_same || !copy_same) written.push_back(&name);
     }
     const std::chrono::duration<double> seconds = timed;
     std::printf("files=%zu bytes=%zu seconds=%.6f differ=%zu\n", files.size(), bytes,
-                seconds.count(), differ);
+                seconds.count(), written.size());
+    for (const std::string* name : written) std::printf("%s\n", name->c_str());
     return 0;
 }
 
