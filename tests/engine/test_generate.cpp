@@ -363,3 +363,80 @@ TEST(Generate, MacsThatWindowsRefusesInAFileName) {
     EXPECT_EQ(mac_file_name_problem("0A1B2C000001", true), "");
     EXPECT_EQ(mac_file_name_problem("Büro-é 設定", true), "");
 }
+
+// The reporter hears everything in the order of the rows: each device before a problem,
+// complete on disk, before the problem, and nothing after it.
+TEST(Generate, EveryDeviceBeforeAProblemIsCompleteAndHeardBeforeIt) {
+    class OrderReporter : public test::RecordingReporter {
+    public:
+        void device_written(const DeviceWritten& device) override {
+            RecordingReporter::device_written(device);
+            // Complete when heard: the file holds its whole text under its name.
+            events.push_back("device " + device.file.filename().string() + " " +
+                             std::to_string(std::filesystem::file_size(device.file)));
+        }
+    };
+    TempDir work;
+    write_bytes(work / "t.txt", "P35 = 1\n");
+    write_bytes(work / "t.xml",
+                "<vn_provision version=\"1\"><config version=\"2\">"
+                "<item name=\"alias_a\">1</item></config></vn_provision>");
+    const std::string rows = "0a1b2c000001,1\n0a1b2c000002,2\n0a1b2c000003,3\n";
+    struct Case {
+        const char* name;
+        bool ver2;
+        std::string csv;  // rows 2 to 4 are good
+        const char* problem;
+    };
+    const Case cases[] = {
+        {"a value XML cannot hold, Ver 1", false, "mac,P35\n" + rows + "0a1b2c000004,a\x01z\n",
+         "error: Row 5"},
+        {"a value XML cannot hold, Ver 2", true, "mac,alias_a\n" + rows + "0a1b2c000004,a\x01z\n",
+         "error: Row 5"},
+        {"a repeated MAC, Ver 1", false, "mac,P35\n" + rows + "0a1b2c000002,4\n",
+         "Rows 3 and 5"},
+        {"text that is not UTF-8, Ver 2", true, "mac,alias_a\n" + rows + "0a1b2c000004,\xff\n",
+         "UTF-8"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string out = (work / "out").string();
+        std::filesystem::remove_all(out);
+        std::filesystem::create_directory(out);
+        write_bytes(work / "s.csv", c.csv);
+        OrderReporter reporter;
+        const Outcome outcome =
+            c.ver2 ? run_ver2({(work / "t.xml").string(), (work / "s.csv").string(), into(out)},
+                              reporter)
+                   : run_ver1_csv(
+                         {(work / "t.txt").string(), (work / "s.csv").string(), into(out)},
+                         reporter);
+        EXPECT_EQ(outcome, Outcome::stopped);
+        ASSERT_EQ(reporter.written, (std::vector<std::string>{"cfg0a1b2c000001.xml",
+                                                              "cfg0a1b2c000002.xml",
+                                                              "cfg0a1b2c000003.xml"}));
+        EXPECT_EQ(test::list_folder(out), reporter.written);
+        // clear, the three devices, then the problem and nothing else.
+        ASSERT_GE(reporter.events.size(), 5u);
+        for (std::size_t i = 0; i < 3; ++i)
+            EXPECT_EQ(reporter.events[1 + i].rfind("device " + reporter.written[i], 0), 0u)
+                << reporter.events[1 + i];
+        EXPECT_NE(reporter.events[4].find(c.problem), std::string::npos) << reporter.events[4];
+        EXPECT_EQ(reporter.events.back().rfind("device", 0), std::string::npos);
+    }
+}
+
+// A cancel asked for after the last device is a cancelled run, as after any other device.
+TEST(Generate, ACancelAfterTheLastDeviceCancelsTheRun) {
+    TempDir work;
+    write_bytes(work / "t.txt", "P35 = 1\n");
+    write_bytes(work / "s.csv", "mac,P35\n0a1b2c000001,1\n0a1b2c000002,2\n");
+    const std::string out = (work / "out").string();
+    std::filesystem::create_directory(out);
+    CancellingReporter reporter(2);
+    EXPECT_EQ(run_ver1_csv({(work / "t.txt").string(), (work / "s.csv").string(), into(out)},
+                           reporter),
+              Outcome::cancelled);
+    EXPECT_EQ(test::list_folder(out), reporter.written);
+    EXPECT_EQ(reporter.written.size(), 2u);
+}
