@@ -110,7 +110,7 @@ private:
     bool names_checked_ = false;
     bool stopped_ = false;
     std::string mac_;
-    DeviceMacs devices_{true};  // with their rows, to name the first of a repeated MAC
+    DeviceMacs devices_{true};        // with their rows, to name the first of a repeated MAC
     std::vector<NamedRow> not_macs_;  // the first of them
     std::size_t not_mac_count_ = 0;
 };

@@ -393,8 +393,7 @@ TEST(Generate, EveryDeviceBeforeAProblemIsCompleteAndHeardBeforeIt) {
          "error: Row 5"},
         {"a value XML cannot hold, Ver 2", true, "mac,alias_a\n" + rows + "0a1b2c000004,a\x01z\n",
          "error: Row 5"},
-        {"a repeated MAC, Ver 1", false, "mac,P35\n" + rows + "0a1b2c000002,4\n",
-         "Rows 3 and 5"},
+        {"a repeated MAC, Ver 1", false, "mac,P35\n" + rows + "0a1b2c000002,4\n", "Rows 3 and 5"},
         {"text that is not UTF-8, Ver 2", true, "mac,alias_a\n" + rows + "0a1b2c000004,\xff\n",
          "UTF-8"},
     };
@@ -408,13 +407,12 @@ TEST(Generate, EveryDeviceBeforeAProblemIsCompleteAndHeardBeforeIt) {
         const Outcome outcome =
             c.ver2 ? run_ver2({(work / "t.xml").string(), (work / "s.csv").string(), into(out)},
                               reporter)
-                   : run_ver1_csv(
-                         {(work / "t.txt").string(), (work / "s.csv").string(), into(out)},
-                         reporter);
+                   : run_ver1_csv({(work / "t.txt").string(), (work / "s.csv").string(), into(out)},
+                                  reporter);
         EXPECT_EQ(outcome, Outcome::stopped);
-        ASSERT_EQ(reporter.written, (std::vector<std::string>{"cfg0a1b2c000001.xml",
-                                                              "cfg0a1b2c000002.xml",
-                                                              "cfg0a1b2c000003.xml"}));
+        ASSERT_EQ(reporter.written,
+                  (std::vector<std::string>{"cfg0a1b2c000001.xml", "cfg0a1b2c000002.xml",
+                                            "cfg0a1b2c000003.xml"}));
         EXPECT_EQ(test::list_folder(out), reporter.written);
         // clear, the three devices, then the problem and nothing else.
         ASSERT_GE(reporter.events.size(), 5u);
@@ -434,9 +432,9 @@ TEST(Generate, ACancelAfterTheLastDeviceCancelsTheRun) {
     const std::string out = (work / "out").string();
     std::filesystem::create_directory(out);
     CancellingReporter reporter(2);
-    EXPECT_EQ(run_ver1_csv({(work / "t.txt").string(), (work / "s.csv").string(), into(out)},
-                           reporter),
-              Outcome::cancelled);
+    EXPECT_EQ(
+        run_ver1_csv({(work / "t.txt").string(), (work / "s.csv").string(), into(out)}, reporter),
+        Outcome::cancelled);
     EXPECT_EQ(test::list_folder(out), reporter.written);
     EXPECT_EQ(reporter.written.size(), 2u);
 }
