@@ -84,10 +84,14 @@ const EVP_MD* md5() {
 }
 #endif
 
+// What messages call the file a copy is made of or read from, made only when a message is:
+// a run makes a copy per device, and a message is rare.
+using NameOf = std::function<std::string()>;
+
 // The copy itself, of the plaintext that `next_piece` hands out (empty at the end); `in_name`
 // says in messages which file could not be encrypted.
 void encrypt_pieces(const std::function<std::string_view()>& next_piece, AtomicFile& out_file,
-                    std::string_view password, const std::string& in_name) {
+                    std::string_view password, const NameOf& in_name) {
     std::array<unsigned char, salt_length> salt{};
     if (RAND_bytes(salt.data(), static_cast<int>(salt.size())) != 1)
         throw Failure("cannot draw a random salt for the encrypted copy: " + openssl_reason());
@@ -113,11 +117,11 @@ void encrypt_pieces(const std::function<std::string_view()>& next_piece, AtomicF
         if (EVP_EncryptUpdate(context.get(), cipher.data(), &cipher_length,
                               reinterpret_cast<const unsigned char*>(piece.data()),
                               static_cast<int>(piece.size())) != 1)
-            throw Failure("cannot encrypt " + in_name + ": " + openssl_reason());
+            throw Failure("cannot encrypt " + in_name() + ": " + openssl_reason());
         out_file.write(cipher.data(), static_cast<std::size_t>(cipher_length));
     }
     if (EVP_EncryptFinal_ex(context.get(), cipher.data(), &cipher_length) != 1)
-        throw Failure("cannot encrypt " + in_name + ": " + openssl_reason());
+        throw Failure("cannot encrypt " + in_name() + ": " + openssl_reason());
     out_file.write(cipher.data(), static_cast<std::size_t>(cipher_length));
 }
 
@@ -135,12 +139,12 @@ void encrypt_file(std::FILE* in_file, AtomicFile& out_file, std::string_view pas
             at_end = got < plain.size();  // a short read happens only at the end of the file
             return std::string_view(plain.data(), got);
         },
-        out_file, password, in_name);
+        out_file, password, [&] { return in_name; });
 }
 
 // The copy of bytes in memory, handed over in the same pieces as a file's.
 void encrypt_bytes(std::string_view plain, AtomicFile& out_file, std::string_view password,
-                   const std::string& in_name) {
+                   const NameOf& in_name) {
     encrypt_pieces(
         [&]() -> std::string_view {
             const std::string_view piece = plain.substr(0, enc_read_size);
@@ -236,7 +240,8 @@ void write_encrypted_copy(const std::string& output_folder, std::string_view mac
                           std::string_view plain, std::string_view password) {
     std::optional<AtomicFile> out;
     open_copy(out, output_folder, mac);
-    encrypt_bytes(plain, *out, password, quoted(device_file_path(output_folder, mac)));
+    encrypt_bytes(plain, *out, password,
+                  [&] { return quoted(device_file_path(output_folder, mac)); });
     out->commit();
 }
 
@@ -244,9 +249,9 @@ namespace {
 
 // The salt of a copy's header block; throws NotDecryptable when it is no copy's header.
 std::array<unsigned char, salt_length> salt_of(const unsigned char* header, std::size_t length,
-                                               const std::string& in_name) {
+                                               const NameOf& in_name) {
     if (length < block_size || std::memcmp(header, magic, magic_length) != 0)
-        throw NotDecryptable("cannot decrypt " + in_name +
+        throw NotDecryptable("cannot decrypt " + in_name() +
                              ": not an encrypted copy (it does not begin with \"Salted__\")");
     std::array<unsigned char, salt_length> salt{};
     std::memcpy(salt.data(), header + magic_length, salt.size());
@@ -257,7 +262,7 @@ std::array<unsigned char, salt_length> salt_of(const unsigned char* header, std:
 // enc_read_size, empty at the end) with the key of `salt`, and hands the plaintext to `sink`.
 void decrypt_pieces(const std::array<unsigned char, salt_length>& salt,
                     const std::function<std::string_view()>& next_piece, const PlainSink& sink,
-                    std::string_view password, const std::string& in_name) {
+                    std::string_view password, const NameOf& in_name) {
     auto key_and_iv = derive_key_and_iv(password, salt);
     Cleanser wipe_key_and_iv(&key_and_iv, sizeof key_and_iv);
 
@@ -275,14 +280,14 @@ void decrypt_pieces(const std::array<unsigned char, salt_length>& salt,
         if (EVP_DecryptUpdate(context.get(), plain.data(), &plain_length,
                               reinterpret_cast<const unsigned char*>(piece.data()),
                               static_cast<int>(piece.size())) != 1)
-            throw Failure("cannot decrypt " + in_name + ": " + openssl_reason());
+            throw Failure("cannot decrypt " + in_name() + ": " + openssl_reason());
         if (plain_length > 0)
             sink(std::string_view(reinterpret_cast<const char*>(plain.data()),
                                   static_cast<std::size_t>(plain_length)));
     }
     if (EVP_DecryptFinal_ex(context.get(), plain.data(), &plain_length) != 1) {
         ERR_clear_error();
-        throw NotDecryptable("cannot decrypt " + in_name +
+        throw NotDecryptable("cannot decrypt " + in_name() +
                              ": wrong password, or not an encrypted copy");
     }
     if (plain_length > 0)
@@ -292,7 +297,7 @@ void decrypt_pieces(const std::array<unsigned char, salt_length>& salt,
 
 // The same for a whole copy in memory.
 void decrypt_bytes(std::string_view copy, const PlainSink& sink, std::string_view password,
-                   const std::string& in_name) {
+                   const NameOf& in_name) {
     const auto salt =
         salt_of(reinterpret_cast<const unsigned char*>(copy.data()), copy.size(), in_name);
     copy.remove_prefix(block_size);
@@ -316,7 +321,8 @@ void decrypt(std::FILE* in_file, const PlainSink& sink, std::string_view passwor
     std::array<unsigned char, block_size> header{};
     const std::size_t header_length = std::fread(header.data(), 1, header.size(), in_file);
     if (header_length < header.size() && std::ferror(in_file)) throw read_failure();
-    const auto salt = salt_of(header.data(), header_length, in_name);
+    const NameOf name = [&] { return in_name; };
+    const auto salt = salt_of(header.data(), header_length, name);
     std::array<char, enc_read_size> cipher;
     bool at_end = false;
     decrypt_pieces(
@@ -328,7 +334,7 @@ void decrypt(std::FILE* in_file, const PlainSink& sink, std::string_view passwor
             at_end = got < cipher.size();
             return std::string_view(cipher.data(), got);
         },
-        sink, password, in_name);
+        sink, password, name);
 }
 
 Change compare_copy(const fs::path& copy, std::string_view plain, std::string_view password,
@@ -349,7 +355,7 @@ Change compare_copy(const fs::path& copy, std::string_view plain, std::string_vi
                        plain.compare(offset, piece.size(), piece) == 0;
                 offset += piece.size();
             },
-            password, quoted(copy));
+            password, [&] { return quoted(copy); });
     } catch (const Refused&) {
         return Change::changed;  // another password, or no copy
     } catch (const Failure&) {
