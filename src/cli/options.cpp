@@ -10,6 +10,7 @@
 #include "cli/password_input.h"
 #include "cli/wording.h"
 #include "engine/files.h"
+#include "engine/generate.h"
 #include "engine/password.h"
 #include "engine/paths.h"
 
@@ -70,9 +71,7 @@ namespace {
 // After the message of a run that stopped part way: the files it left are whole, and how many.
 void print_written_before_stop(std::size_t count) {
     if (count == 0) return;
-    std::fprintf(stderr,
-                 "%zu device file%s written before the run stopped, each of them complete.\n",
-                 count, count == 1 ? " was" : "s were");
+    std::fprintf(stderr, "%s\n", written_before_stop_text(count).c_str());
 }
 
 namespace fs = std::filesystem;

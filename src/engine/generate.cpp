@@ -237,6 +237,11 @@ std::string device_counts_text(const DeviceCounts& counts) {
     return text;
 }
 
+std::string written_before_stop_text(std::size_t written) {
+    return std::to_string(written) + (written == 1 ? " device file was" : " device files were") +
+           " written before the run stopped, each of them complete.";
+}
+
 bool DeviceOutput::put(std::string_view mac, std::string_view bytes) {
     // One look at the folder instead of a failed open per device in a folder without any.
     if (!compare_) compare_ = holds_device_files(output_.output_folder);

@@ -159,6 +159,10 @@ std::string listed_names(const std::vector<std::string>& shown, std::size_t coun
 // device files.
 std::string device_counts_text(const DeviceCounts& counts);
 
+// What a run that stopped part way left, for every front end: "3 device files were written
+// before the run stopped, each of them complete." (`written` > 0).
+std::string written_before_stop_text(std::size_t written);
+
 // Where the device files of a run go. Each is compared with the file of its name in the output
 // folder and written only when it differs; beside an unchanged device file its encrypted copy
 // is kept when it holds that file's text with this run's password. The reporter hears what was

@@ -304,11 +304,7 @@ void mywindow::generate(vn::RunRequest& request) {
     // status line keeps the reason; this goes below it, at the foot of the window.
     const std::size_t written = reporter.written();
     if (outcome == vn::Outcome::stopped && written > 0) {
-        run_left_->setText(
-            QStringLiteral("%1 device file%2 written before the run stopped, each of them "
-                           "complete.")
-                .arg(written)
-                .arg(written == 1 ? QStringLiteral(" was") : QStringLiteral("s were")));
+        run_left_->setText(to_qstring(vn::written_before_stop_text(written)));
         announce_status(run_left_);
     }
     if (outcome == vn::Outcome::cancelled)
