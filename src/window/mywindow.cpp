@@ -1,6 +1,7 @@
 // Window construction, status line, path selection, the password rule and the generation run.
 #include "window/mywindow.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QStringList>
 #include <exception>
@@ -124,21 +125,21 @@ void mywindow::browse_config() {
                             ui.label_get_config->text(),
                             ver1 ? QStringLiteral("TXT ver1 config template (*.txt)")
                                  : QStringLiteral("XML ver2 config template (*.xml)"));
-    ui.label_get_config->setText(template_);
+    ui.label_get_config->setText(QDir::toNativeSeparators(template_));
 }
 
 void mywindow::browse_output() {
     output_path = dialogs_->choose_folder(
         this, QStringLiteral("Select the directory for generated XML files"),
         ui.label_get_output_path->text());
-    ui.label_get_output_path->setText(output_path);
+    ui.label_get_output_path->setText(QDir::toNativeSeparators(output_path));
 }
 
 void mywindow::browse_csv() {
     csv_filename =
         dialogs_->open_file(this, QStringLiteral("Browse to select the CSV file"),
                             ui.label_get_csv->text(), QStringLiteral("CSV File (*.csv)"));
-    ui.label_get_csv->setText(csv_filename);
+    ui.label_get_csv->setText(QDir::toNativeSeparators(csv_filename));
 }
 
 // --- checks ----------------------------------------------------------------------------

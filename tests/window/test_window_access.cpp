@@ -1,4 +1,5 @@
 // Access to the window by screen reader and keyboard: names, announcements, keys, focus.
+#include <QDir>
 #include <QtGui/private/qguiapplication_p.h>
 #include <qpa/qplatformaccessibility.h>
 #include <qpa/qplatformintegration.h>
@@ -195,18 +196,20 @@ TEST_F(WindowTest, PathLabelsReadTheChosenPath) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(str(c.label->objectName()));
+        // The path as the system writes it: on Windows with backslashes, whatever the dialog gave.
+        const QString shown = QDir::toNativeSeparators(c.path);
         QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(c.label);
         ASSERT_NE(iface, nullptr);
         EXPECT_TRUE(iface->state().focusable);
         EXPECT_TRUE(iface->state().readOnly);
         EXPECT_EQ(iface->text(QAccessible::Value), none_chosen);
         c.choose();
-        EXPECT_EQ(iface->text(QAccessible::Value), c.path);
+        EXPECT_EQ(iface->text(QAccessible::Value), shown);
         // what a screen reader reads of a focused field
         ASSERT_NE(iface->textInterface(), nullptr);
         const int count = iface->textInterface()->characterCount();
-        EXPECT_EQ(iface->textInterface()->text(0, count), c.path);
-        EXPECT_EQ(c.label->text(), c.path);  // the label shows exactly the path, as before
+        EXPECT_EQ(iface->textInterface()->text(0, count), shown);
+        EXPECT_EQ(c.label->text(), shown);  // the label shows exactly the path
     }
     // a cancelled dialog empties the choice, and the label reads so again
     choose_output(QString());
