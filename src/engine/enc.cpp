@@ -208,17 +208,15 @@ void prepare_copy_folder(const fs::path& folder) {
     }
 }
 
-// An AtomicFile for the copy of `mac`, the folder of the copies made when missing. The folder
-// is examined only when the copy cannot be made in it (usually the first copy of a run, before
+// An AtomicFile for the copy, the folder of the copies made when missing. The folder is
+// examined only when the copy cannot be made in it (usually the first copy of a run, before
 // the folder exists): a look per copy is a system call per device. The second try fails, if at
 // all, as the only try did when the folder was examined first.
-void open_copy(std::optional<AtomicFile>& out, const std::string& output_folder,
-               std::string_view mac) {
-    const fs::path copy = encrypted_copy_path(output_folder, mac);
+void open_copy(std::optional<AtomicFile>& out, const fs::path& copy) {
     try {
         out.emplace(copy);
     } catch (const Failure&) {
-        prepare_copy_folder(path_from_utf8(output_folder + "/encrypted"));
+        prepare_copy_folder(copy.parent_path());
         out.emplace(copy);
     }
 }
@@ -231,7 +229,7 @@ void write_encrypted_copy(const std::string& output_folder, std::string_view mac
     const FileHandle in = open_for_reading(device_file);
     if (!in) throw Failure("cannot open " + quoted(device_file) + ": " + std::strerror(errno));
     std::optional<AtomicFile> out;
-    open_copy(out, output_folder, mac);
+    open_copy(out, encrypted_copy_path(output_folder, mac));
     encrypt_file(in.get(), *out, password, quoted(device_file));
     out->commit();
 }
@@ -239,9 +237,17 @@ void write_encrypted_copy(const std::string& output_folder, std::string_view mac
 void write_encrypted_copy(const std::string& output_folder, std::string_view mac,
                           std::string_view plain, std::string_view password) {
     std::optional<AtomicFile> out;
-    open_copy(out, output_folder, mac);
+    open_copy(out, encrypted_copy_path(output_folder, mac));
     encrypt_bytes(plain, *out, password,
                   [&] { return quoted(device_file_path(output_folder, mac)); });
+    out->commit();
+}
+
+void write_encrypted_copy(const fs::path& copy, const fs::path& device_file, std::string_view plain,
+                          std::string_view password) {
+    std::optional<AtomicFile> out;
+    open_copy(out, copy);
+    encrypt_bytes(plain, *out, password, [&] { return quoted(device_file); });
     out->commit();
 }
 

@@ -46,6 +46,12 @@ void write_encrypted_copy(const std::string& output_folder, std::string_view mac
 void write_encrypted_copy(const std::string& output_folder, std::string_view mac,
                           std::string_view plain, std::string_view password);
 
+// The same into the file `copy` (cfg<mac>.xml in the output folder's "encrypted"), for a run
+// that has built its path once for this device; messages name the device file `device_file`.
+void write_encrypted_copy(const std::filesystem::path& copy,
+                          const std::filesystem::path& device_file, std::string_view plain,
+                          std::string_view password);
+
 // How the copy at `copy` compares with a copy of `plain` made with `password`: unchanged when
 // it decrypts with that password to exactly `plain` and was changed no earlier than
 // `not_before` (its device file's time, so that the check of stale copies never calls a kept

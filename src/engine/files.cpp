@@ -70,28 +70,23 @@ std::string windows_reason(DWORD code) {
 }
 #endif
 
-// Renames the finished temporary file over the target, replacing an earlier file of that name;
-// empty text when done, otherwise why not.
-std::string replace_file(const fs::path& from, const fs::path& to) {
+// A path in the system's own characters: what the calls that open, rename and remove files
+// take. A run's temporary files are made from the target's text this way, without splitting a
+// path into its parts for each file.
+using NativePath = fs::path::string_type;
+
+// Where the file name starts in a path's text.
+std::size_t file_name_start(const NativePath& path) {
 #ifdef _WIN32
-    // Windows refuses to replace a read-only file (Wine does not): asked first, so the
-    // message says why and the outcome is the same on both.
-    const DWORD attributes = GetFileAttributesW(to.c_str());
-    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0)
-        return std::string(msg::read_only_file);
-    // Within one folder a rename never has to copy; the msvcrt's _wrename refuses to replace.
-    if (MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING)) return {};
-    return windows_reason(GetLastError());
+    const std::size_t separator = path.find_last_of(L"\\/:");
 #else
-    std::error_code ec;
-    fs::rename(from, to, ec);
-    return ec ? ec.message() : std::string();
+    const std::size_t separator = path.find_last_of('/');
 #endif
+    return separator == NativePath::npos ? 0 : separator + 1;
 }
 
-}  // namespace
-
-FileHandle create_new_file(const fs::path& path) {
+// A new file opened for writing, as create_new_file.
+FileHandle create_new_native(const NativePath& path) {
 #ifdef _WIN32
     // The msvcrt ignores fopen's "x": only _O_EXCL (CREATE_NEW underneath) refuses an existing
     // file.
@@ -106,24 +101,62 @@ FileHandle create_new_file(const fs::path& path) {
     }
     return file;
 #else
-    return open_file(path, "wbx");
+    return FileHandle(std::fopen(path.c_str(), "wbx"));
 #endif
+}
+
+void remove_native(const NativePath& path) {
+#ifdef _WIN32
+    _wremove(path.c_str());
+#else
+    std::remove(path.c_str());
+#endif
+}
+
+// Renames the finished temporary file over the target, replacing an earlier file of that name;
+// empty text when done, otherwise why not.
+std::string replace_file(const NativePath& from, const fs::path& to) {
+#ifdef _WIN32
+    // Windows refuses to replace a read-only file (Wine does not): asked first, so the
+    // message says why and the outcome is the same on both.
+    const DWORD attributes = GetFileAttributesW(to.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0)
+        return std::string(msg::read_only_file);
+    // Within one folder a rename never has to copy; the msvcrt's _wrename refuses to replace.
+    if (MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING)) return {};
+    return windows_reason(GetLastError());
+#else
+    if (std::rename(from.c_str(), to.c_str()) == 0) return {};
+    return reason(errno);
+#endif
+}
+
+}  // namespace
+
+FileHandle create_new_file(const fs::path& path) {
+    return create_new_native(path.native());
 }
 
 AtomicFile::AtomicFile(fs::path target) : target_(std::move(target)) {
     static thread_local std::mt19937_64 random{std::random_device{}()};
-    const fs::path folder = target_.parent_path();
+    // ".<name>.tmp<number>" beside the target, made from the target's text as it stands.
+    const NativePath& whole = target_.native();
+    const std::size_t name_start = file_name_start(whole);
+    NativePath temporary;
     for (int attempt = 0; attempt < 100 && !file_; ++attempt) {
         const std::string suffix = ".tmp" + std::to_string(random() % 1000000000);
-        temporary_ = folder / path_from_utf8("." + path_to_utf8(target_.filename()) + suffix);
-        file_ = create_new_file(temporary_).release();
+        temporary.assign(whole, 0, name_start);
+        temporary += '.';
+        temporary.append(whole, name_start, NativePath::npos);
+        temporary.append(suffix.begin(), suffix.end());
+        file_ = create_new_native(temporary).release();
         if (!file_ && errno != EEXIST) break;
     }
     if (!file_) {
         // The folder is looked at only when the file cannot be made: a run writes thousands
         // of files into one folder, and each look is a system call.
         const int error_number = errno;
-        temporary_.clear();
+        const fs::path folder = target_.parent_path();
         std::error_code ec;
         if (!folder.empty() && !fs::is_directory(folder, ec)) {
             // A file where the output folder should be is a different fix from a missing folder.
@@ -134,6 +167,7 @@ AtomicFile::AtomicFile(fs::path target) : target_(std::move(target)) {
         }
         throw Failure("cannot write " + quoted(target_) + ": " + reason(error_number));
     }
+    temporary_ = std::move(temporary);
     // Small pieces are gathered in pending_ and handed over together, so a device file or a
     // copy costs one write call; unbuffered, the stream neither copies them again nor asks
     // the system for the file's block size.
@@ -150,8 +184,7 @@ void AtomicFile::discard() noexcept {
         file_ = nullptr;
     }
     if (!temporary_.empty()) {
-        std::error_code ec;
-        fs::remove(temporary_, ec);
+        remove_native(temporary_);
         temporary_.clear();
     }
 }

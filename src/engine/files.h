@@ -59,7 +59,7 @@ private:
     void discard() noexcept;
 
     std::filesystem::path target_;
-    std::filesystem::path temporary_;
+    std::filesystem::path::string_type temporary_;  // empty once renamed or removed
     std::FILE* file_ = nullptr;
     std::string pending_;  // written but not yet handed to the file
 };

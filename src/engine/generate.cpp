@@ -244,9 +244,15 @@ std::string written_before_stop_text(std::size_t written) {
 
 bool DeviceOutput::put(std::string_view mac, std::string_view bytes) {
     // One look at the folder instead of a failed open per device in a folder without any.
-    if (!compare_) compare_ = holds_device_files(output_.output_folder);
+    if (!compare_) {
+        compare_ = holds_device_files(output_.output_folder);
+        folder_ = output_.output_folder + "/";
+        copies_ = folder_ + "encrypted/";
+    }
     DeviceWritten device;
-    device.file = device_file_path(output_.output_folder, mac);
+    path_ = folder_;
+    append_device_file_name(path_, mac);
+    device.file = path_from_utf8(path_);
     Compared compared;
     if (*compare_)
         compared = write_file_if_changed(device.file, bytes, buffer_, output_.dry);
@@ -254,13 +260,14 @@ bool DeviceOutput::put(std::string_view mac, std::string_view bytes) {
         write_file_atomically(device.file, bytes);
     device.file_change = compared.change;
     if (output_.encrypt && !output_.dry) {
+        path_.replace(0, folder_.size(), copies_);
+        const std::filesystem::path copy_file = path_from_utf8(path_);
         // A device file just written makes its copy older than itself: the copy is made anew.
         Change copy = compared.change;
         if (copy == Change::unchanged)
-            copy = compare_copy(encrypted_copy_path(output_.output_folder, mac), bytes,
-                                output_.password, compared.modified, buffer_);
+            copy = compare_copy(copy_file, bytes, output_.password, compared.modified, buffer_);
         if (copy != Change::unchanged)
-            write_encrypted_copy(output_.output_folder, mac, bytes, output_.password);
+            write_encrypted_copy(copy_file, device.file, bytes, output_.password);
         device.copy_change = copy;
     }
     reporter_.device_written(device);

@@ -190,6 +190,11 @@ private:
     // held none, every file is new and is written without being looked for first.
     std::optional<bool> compare_;
     std::string buffer_;  // the file or copy found, read whole: one allocation for the run
+    // The text of the output folder's path and of its folder "encrypted", each with the
+    // separator after it, made once: a device adds its file name.
+    std::string folder_;
+    std::string copies_;
+    std::string path_;  // the path being made
 };
 
 // The TXT template of a Ver 1 run, read once, with its texts and the header checked once (they

@@ -35,7 +35,16 @@ std::string path_to_utf8(const fs::path& path) {
 }
 
 std::string device_file_name(std::string_view mac) {
-    return "cfg" + ascii_lower(mac) + ".xml";
+    std::string name;
+    append_device_file_name(name, mac);
+    return name;
+}
+
+void append_device_file_name(std::string& out, std::string_view mac) {
+    out.reserve(out.size() + mac.size() + 7);
+    out += "cfg";
+    for (const char c : mac) out += c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+    out += ".xml";
 }
 
 std::string quoted(const fs::path& path) {

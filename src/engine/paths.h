@@ -18,6 +18,8 @@ std::string quoted(const std::filesystem::path& path);
 
 // "cfg" + the MAC in lower case + ".xml"
 std::string device_file_name(std::string_view mac);
+// The same appended to `out`, for a run that keeps one buffer for the names of all its devices.
+void append_device_file_name(std::string& out, std::string_view mac);
 
 // Closes a file opened by open_file.
 struct FileCloser {
