@@ -266,8 +266,10 @@ bool DeviceOutput::put(std::string_view mac, std::string_view bytes) {
         Change copy = compared.change;
         if (copy == Change::unchanged)
             copy = compare_copy(copy_file, bytes, output_.password, compared.modified, buffer_);
-        if (copy != Change::unchanged)
-            write_encrypted_copy(copy_file, device.file, bytes, output_.password);
+        if (copy != Change::unchanged) {
+            if (!copy_writer_) copy_writer_.emplace(output_.password);
+            copy_writer_->write(copy_file, device.file, bytes);
+        }
         device.copy_change = copy;
     }
     reporter_.device_written(device);

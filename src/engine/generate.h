@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/enc.h"
 #include "engine/files.h"
 #include "engine/input_rules.h"
 #include "engine/mac.h"
@@ -194,7 +195,8 @@ private:
     // separator after it, made once: a device adds its file name.
     std::string folder_;
     std::string copies_;
-    std::string path_;  // the path being made
+    std::string path_;                       // the path being made
+    std::optional<CopyWriter> copy_writer_;  // made at the first copy the run writes
 };
 
 // The TXT template of a Ver 1 run, read once, with its texts and the header checked once (they
