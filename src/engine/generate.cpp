@@ -23,6 +23,7 @@ CheckedCsvRows::CheckedCsvRows(TemplateKind kind, const std::string& csv_path)
         settings_.push_back(column);
         comments_.push_back(is_comment_column(kind, names[column]));
     }
+    verbatim_.assign(names.size(), 0);
 }
 
 CheckedCsvRows::~CheckedCsvRows() = default;
@@ -61,10 +62,14 @@ bool CheckedCsvRows::next(Reporter& reporter) {
         names_checked_ = true;
     }
     // A value XML cannot hold stops the run at its row: the rows before are complete.
+    // One pass over each value tells both whether XML can hold it and whether it is written
+    // as it stands.
     for (std::size_t i = 0; i < settings_.size(); ++i) {
         const std::size_t column = settings_[i];
-        if (auto problem =
-                csv_value_problem(kind_, row, names[column], csv_->field(column), comments_[i]))
+        const std::string_view field = csv_->field(column);
+        const TextForm form = text_form(field);
+        verbatim_[column] = form == TextForm::verbatim;
+        if (auto problem = csv_value_problem(kind_, row, names[column], field, comments_[i], form))
             return stop(*problem, reporter);
     }
     mac_ = normalise_mac(csv_->mac());

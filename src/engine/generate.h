@@ -91,6 +91,9 @@ public:
     std::size_t row() const;
     // The current row's field of a header column (see CsvSettingsReader::field).
     std::string_view field(std::size_t column) const;
+    // Whether the current row's field of a setting column is written as it stands: its
+    // text_form, taken once by the check of the value, is TextForm::verbatim.
+    bool verbatim(std::size_t column) const { return verbatim_[column] != 0; }
     // The current row's MAC as every run uses it (normalise_mac): it names the device file.
     const std::string& mac() const { return mac_; }
     // After the last row: the warnings about the rows read (device files named by texts that
@@ -107,6 +110,7 @@ private:
     std::unique_ptr<CsvSettingsReader> csv_;
     std::vector<std::size_t> settings_;
     std::vector<char> comments_;  // per setting column: Ver 1 writes it as a comment
+    std::vector<char> verbatim_;  // per header column, for the current row
     std::vector<std::size_t> nameless_;
     bool names_checked_ = false;
     bool stopped_ = false;
