@@ -179,27 +179,20 @@ std::optional<Finding> unlisted_device_files(const std::string& output_folder,
                                              Severity severity) {
     const std::filesystem::path folder = path_from_utf8(output_folder);
     NameList unlisted;
-    std::error_code ec;
-    for (std::filesystem::directory_iterator entry(folder, ec), end; !ec && entry != end;
-         entry.increment(ec)) {
-        const std::string name = path_to_utf8(entry->path().filename());
-        const std::optional<std::string_view> mac = device_mac_of(name);
-        if (!mac || devices.contains(*mac)) continue;
-        std::error_code type_ec;
-        if (entry->is_regular_file(type_ec)) unlisted.add(name);
-    }
+    list_folder_entries(folder, [&](const FolderEntry& entry) {
+        const std::optional<std::string_view> mac = device_mac_of(entry.name());
+        if (!mac || devices.contains(*mac)) return;
+        if (entry.is_regular_file()) unlisted.add(std::string(entry.name()));
+    });
     // A copy beside a device file of its name was counted with it.
-    const std::filesystem::path copies = folder / "encrypted";
-    for (std::filesystem::directory_iterator entry(copies, ec), end; !ec && entry != end;
-         entry.increment(ec)) {
-        const std::string name = path_to_utf8(entry->path().filename());
-        const std::optional<std::string_view> mac = device_mac_of(name);
-        if (!mac || devices.contains(*mac)) continue;
-        std::error_code type_ec;
-        if (entry->is_regular_file(type_ec) &&
-            !std::filesystem::exists(folder / entry->path().filename(), type_ec))
+    list_folder_entries(folder / "encrypted", [&](const FolderEntry& entry) {
+        const std::optional<std::string_view> mac = device_mac_of(entry.name());
+        if (!mac || devices.contains(*mac)) return;
+        std::error_code ec;
+        const std::string name(entry.name());
+        if (entry.is_regular_file() && !std::filesystem::exists(folder / path_from_utf8(name), ec))
             unlisted.add("encrypted/" + name);
-    }
+    });
     if (unlisted.count() == 0) return std::nullopt;
     const bool one = unlisted.count() == 1;
     Finding finding{
