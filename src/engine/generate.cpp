@@ -73,11 +73,15 @@ bool CheckedCsvRows::next(Reporter& reporter) {
             return stop(*problem, reporter);
     }
     mac_ = normalise_mac(csv_->mac());
-    if (auto problem = row_mac_problem(row, mac_)) return stop(*problem, reporter);
-    if (const auto first = devices_.insert(mac_, row))
+    // Twelve hexadecimal digits, nearly every row, pass every rule of a row's MAC; their number
+    // is what the set of the run's devices keeps.
+    const std::optional<std::uint64_t> number = mac_number(mac_);
+    if (!number)
+        if (auto problem = row_mac_problem(row, mac_)) return stop(*problem, reporter);
+    if (const auto first = number ? devices_.insert(*number, row) : devices_.insert(mac_, row))
         return stop(duplicate_mac_problem(*first, row, mac_), reporter);
     // Written, as some setups want, and said when the run is done.
-    if (!is_valid_mac(mac_) && not_mac_count_++ < items_named) not_macs_.push_back({row, mac_});
+    if (!number && not_mac_count_++ < items_named) not_macs_.push_back({row, mac_});
     return true;
 }
 
