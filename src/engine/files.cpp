@@ -85,23 +85,45 @@ std::size_t file_name_start(const NativePath& path) {
     return separator == NativePath::npos ? 0 : separator + 1;
 }
 
-// A new file opened for writing, as create_new_file.
-FileHandle create_new_native(const NativePath& path) {
+// A new file opened for writing in binary mode, refused when anything of that name is there
+// (errno EEXIST); -1 with errno set when it cannot be made. A descriptor, not a stream: a run
+// hands each file its bytes in one write and needs no stream's buffer or allocation.
+int create_new_descriptor(const NativePath& path) {
 #ifdef _WIN32
-    // The msvcrt ignores fopen's "x": only _O_EXCL (CREATE_NEW underneath) refuses an existing
-    // file.
-    const int fd =
-        _wopen(path.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY, _S_IREAD | _S_IWRITE);
-    if (fd < 0) return nullptr;
-    FileHandle file(_fdopen(fd, "wb"));
-    if (!file) {
-        const int error_number = errno;
-        _close(fd);
-        errno = error_number;
-    }
-    return file;
+    // Only _O_EXCL (CREATE_NEW underneath) refuses an existing file.
+    return _wopen(path.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY, _S_IREAD | _S_IWRITE);
 #else
-    return FileHandle(std::fopen(path.c_str(), "wbx"));
+    return ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+#endif
+}
+
+// Writes all the bytes; false with errno set when the file takes no more.
+bool write_all(int fd, const char* data, std::size_t size) {
+    while (size > 0) {
+        // Pieces a 32-bit count can hold, for Windows.
+        const std::size_t piece = std::min<std::size_t>(size, std::size_t{1} << 30);
+#ifdef _WIN32
+        const int written = _write(fd, data, static_cast<unsigned>(piece));
+#else
+        const ssize_t written = ::write(fd, data, piece);
+        if (written < 0 && errno == EINTR) continue;
+#endif
+        if (written < 0) return false;
+        if (written == 0) {
+            errno = ENOSPC;
+            return false;
+        }
+        data += written;
+        size -= static_cast<std::size_t>(written);
+    }
+    return true;
+}
+
+bool close_descriptor(int fd) {
+#ifdef _WIN32
+    return _close(fd) == 0;
+#else
+    return ::close(fd) == 0;
 #endif
 }
 
@@ -134,7 +156,20 @@ std::string replace_file(const NativePath& from, const fs::path& to) {
 }  // namespace
 
 FileHandle create_new_file(const fs::path& path) {
-    return create_new_native(path.native());
+#ifdef _WIN32
+    const int fd = create_new_descriptor(path.native());
+    if (fd < 0) return nullptr;
+    FileHandle file(_fdopen(fd, "wb"));
+    if (!file) {
+        const int error_number = errno;
+        _close(fd);
+        errno = error_number;
+    }
+    return file;
+#else
+    // fopen's "x" refuses an existing file.
+    return open_file(path, "wbx");
+#endif
 }
 
 AtomicFile::AtomicFile(fs::path target) : target_(std::move(target)) {
@@ -143,16 +178,16 @@ AtomicFile::AtomicFile(fs::path target) : target_(std::move(target)) {
     const NativePath& whole = target_.native();
     const std::size_t name_start = file_name_start(whole);
     NativePath temporary;
-    for (int attempt = 0; attempt < 100 && !file_; ++attempt) {
+    for (int attempt = 0; attempt < 100 && fd_ < 0; ++attempt) {
         const std::string suffix = ".tmp" + std::to_string(random() % 1000000000);
         temporary.assign(whole, 0, name_start);
         temporary += '.';
         temporary.append(whole, name_start, NativePath::npos);
         temporary.append(suffix.begin(), suffix.end());
-        file_ = create_new_native(temporary).release();
-        if (!file_ && errno != EEXIST) break;
+        fd_ = create_new_descriptor(temporary);
+        if (fd_ < 0 && errno != EEXIST) break;
     }
-    if (!file_) {
+    if (fd_ < 0) {
         // The folder is looked at only when the file cannot be made: a run writes thousands
         // of files into one folder, and each look is a system call.
         const int error_number = errno;
@@ -168,10 +203,6 @@ AtomicFile::AtomicFile(fs::path target) : target_(std::move(target)) {
         throw Failure("cannot write " + quoted(target_) + ": " + reason(error_number));
     }
     temporary_ = std::move(temporary);
-    // Small pieces are gathered in pending_ and handed over together, so a device file or a
-    // copy costs one write call; unbuffered, the stream neither copies them again nor asks
-    // the system for the file's block size.
-    std::setvbuf(file_, nullptr, _IONBF, 0);
 }
 
 AtomicFile::~AtomicFile() {
@@ -179,9 +210,9 @@ AtomicFile::~AtomicFile() {
 }
 
 void AtomicFile::discard() noexcept {
-    if (file_) {
-        std::fclose(file_);
-        file_ = nullptr;
+    if (fd_ >= 0) {
+        close_descriptor(fd_);
+        fd_ = -1;
     }
     if (!temporary_.empty()) {
         remove_native(temporary_);
@@ -190,7 +221,7 @@ void AtomicFile::discard() noexcept {
 }
 
 void AtomicFile::write(const void* data, std::size_t size) {
-    if (!file_) throw Failure("cannot write " + quoted(target_) + ": the file is closed");
+    if (fd_ < 0) throw Failure("cannot write " + quoted(target_) + ": the file is closed");
     // A large piece with nothing before it goes straight to the file: a whole device file
     // written at once costs one call and no copy.
     if (pending_.empty() && size >= direct_size) {
@@ -210,7 +241,7 @@ void AtomicFile::write(const void* data, std::size_t size) {
 }
 
 void AtomicFile::hand_over(const void* data, std::size_t size) {
-    if (size != 0 && std::fwrite(data, 1, size, file_) != size) {
+    if (!write_all(fd_, static_cast<const char*>(data), size)) {
         const int error_number = errno;
         discard();
         throw Failure("cannot write " + quoted(target_) + ": " + reason(error_number));
@@ -218,18 +249,15 @@ void AtomicFile::hand_over(const void* data, std::size_t size) {
 }
 
 void AtomicFile::commit() {
-    if (!file_) throw Failure("cannot write " + quoted(target_) + ": the file is closed");
+    if (fd_ < 0) throw Failure("cannot write " + quoted(target_) + ": the file is closed");
     hand_over(pending_.data(), pending_.size());
     pending_.clear();
-    const bool flushed = std::fflush(file_) == 0;
-    const int flush_error = errno;
-    const bool closed = std::fclose(file_) == 0;
+    const bool closed = close_descriptor(fd_);
     const int close_error = errno;
-    file_ = nullptr;
-    if (!flushed || !closed) {
+    fd_ = -1;
+    if (!closed) {
         discard();
-        throw Failure("cannot write " + quoted(target_) + ": " +
-                      reason(!flushed ? flush_error : close_error));
+        throw Failure("cannot write " + quoted(target_) + ": " + reason(close_error));
     }
     if (const std::string problem = replace_file(temporary_, target_); !problem.empty()) {
         discard();
