@@ -7,6 +7,7 @@
 #include <openssl/rand.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -156,32 +157,42 @@ void encrypt_bytes(std::string_view plain, AtomicFile& out_file, std::string_vie
 
 }  // namespace
 
-std::pair<std::array<unsigned char, 32>, std::array<unsigned char, 16>> derive_key_and_iv(
-    std::string_view password, const std::array<unsigned char, 8>& salt) {
+namespace {
+
+using KeyAndIv = std::pair<std::array<unsigned char, 32>, std::array<unsigned char, 16>>;
+
+KeyAndIv derive_with(EVP_MD_CTX* context, std::string_view password,
+                     const std::array<unsigned char, 8>& salt) {
     // D1 = MD5(P || S), D(i+1) = MD5(Di || P || S); key = D1 || D2, IV = D3.
     std::array<unsigned char, 48> derived{};
     Cleanser wipe_derived(derived.data(), derived.size());
-    DigestContext context(EVP_MD_CTX_new(), &EVP_MD_CTX_free);
-    if (!context) throw Failure("cannot derive the encryption key: " + openssl_reason());
-
     constexpr std::size_t digest_length = 16;
     for (std::size_t done = 0; done < derived.size(); done += digest_length) {
         unsigned int length = 0;
         const bool ok =
-            EVP_DigestInit_ex(context.get(), md5(), nullptr) == 1 &&
-            (done == 0 || EVP_DigestUpdate(context.get(), derived.data() + done - digest_length,
+            EVP_DigestInit_ex(context, md5(), nullptr) == 1 &&
+            (done == 0 || EVP_DigestUpdate(context, derived.data() + done - digest_length,
                                            digest_length) == 1) &&
-            EVP_DigestUpdate(context.get(), password.data(), password.size()) == 1 &&
-            EVP_DigestUpdate(context.get(), salt.data(), salt.size()) == 1 &&
-            EVP_DigestFinal_ex(context.get(), derived.data() + done, &length) == 1;
+            EVP_DigestUpdate(context, password.data(), password.size()) == 1 &&
+            EVP_DigestUpdate(context, salt.data(), salt.size()) == 1 &&
+            EVP_DigestFinal_ex(context, derived.data() + done, &length) == 1;
         if (!ok || length != digest_length)
             throw Failure("cannot derive the encryption key: " + openssl_reason());
     }
 
-    std::pair<std::array<unsigned char, 32>, std::array<unsigned char, 16>> result;
+    KeyAndIv result;
     std::memcpy(result.first.data(), derived.data(), result.first.size());
     std::memcpy(result.second.data(), derived.data() + result.first.size(), result.second.size());
     return result;
+}
+
+}  // namespace
+
+std::pair<std::array<unsigned char, 32>, std::array<unsigned char, 16>> derive_key_and_iv(
+    std::string_view password, const std::array<unsigned char, 8>& salt) {
+    DigestContext context(EVP_MD_CTX_new(), &EVP_MD_CTX_free);
+    if (!context) throw Failure("cannot derive the encryption key: " + openssl_reason());
+    return derive_with(context.get(), password, salt);
 }
 
 void encrypt(std::FILE* in_file, AtomicFile& out_file, std::string_view password) {
@@ -208,17 +219,15 @@ void prepare_copy_folder(const fs::path& folder) {
     }
 }
 
-// An AtomicFile for the copy of `mac`, the folder of the copies made when missing. The folder
-// is examined only when the copy cannot be made in it (usually the first copy of a run, before
+// An AtomicFile for the copy, the folder of the copies made when missing. The folder is
+// examined only when the copy cannot be made in it (usually the first copy of a run, before
 // the folder exists): a look per copy is a system call per device. The second try fails, if at
 // all, as the only try did when the folder was examined first.
-void open_copy(std::optional<AtomicFile>& out, const std::string& output_folder,
-               std::string_view mac) {
-    const fs::path copy = encrypted_copy_path(output_folder, mac);
+void open_copy(std::optional<AtomicFile>& out, const fs::path& copy) {
     try {
         out.emplace(copy);
     } catch (const Failure&) {
-        prepare_copy_folder(path_from_utf8(output_folder + "/encrypted"));
+        prepare_copy_folder(copy.parent_path());
         out.emplace(copy);
     }
 }
@@ -231,7 +240,7 @@ void write_encrypted_copy(const std::string& output_folder, std::string_view mac
     const FileHandle in = open_for_reading(device_file);
     if (!in) throw Failure("cannot open " + quoted(device_file) + ": " + std::strerror(errno));
     std::optional<AtomicFile> out;
-    open_copy(out, output_folder, mac);
+    open_copy(out, encrypted_copy_path(output_folder, mac));
     encrypt_file(in.get(), *out, password, quoted(device_file));
     out->commit();
 }
@@ -239,10 +248,73 @@ void write_encrypted_copy(const std::string& output_folder, std::string_view mac
 void write_encrypted_copy(const std::string& output_folder, std::string_view mac,
                           std::string_view plain, std::string_view password) {
     std::optional<AtomicFile> out;
-    open_copy(out, output_folder, mac);
+    open_copy(out, encrypted_copy_path(output_folder, mac));
     encrypt_bytes(plain, *out, password,
                   [&] { return quoted(device_file_path(output_folder, mac)); });
     out->commit();
+}
+
+struct CopyWriter::Contexts {
+    CipherContext cipher{EVP_CIPHER_CTX_new(), &EVP_CIPHER_CTX_free};
+    DigestContext digest{EVP_MD_CTX_new(), &EVP_MD_CTX_free};
+    bool cipher_set = false;  // the cipher is chosen once; each copy sets only its key and IV
+};
+
+CopyWriter::CopyWriter(std::string_view password)
+    : password_(password), contexts_(std::make_unique<Contexts>()) {
+    if (!contexts_->cipher || !contexts_->digest)
+        throw Failure("cannot set up the encryption: " + openssl_reason());
+}
+
+CopyWriter::~CopyWriter() = default;
+
+std::array<unsigned char, salt_length> CopyWriter::next_salt() {
+    // One draw from the random generator for many copies: each call has a cost of its own
+    // beyond the bytes it makes.
+    if (salts_used_ == salts_.size()) {
+        if (RAND_bytes(salts_.data(), static_cast<int>(salts_.size())) != 1)
+            throw Failure("cannot draw a random salt for the encrypted copy: " + openssl_reason());
+        salts_used_ = 0;
+    }
+    std::array<unsigned char, salt_length> salt{};
+    std::memcpy(salt.data(), salts_.data() + salts_used_, salt.size());
+    salts_used_ += salt.size();
+    return salt;
+}
+
+void CopyWriter::write(const fs::path& copy, const fs::path& device_file, std::string_view plain) {
+    const NameOf in_name = [&] { return quoted(device_file); };
+    if (plain.size() > static_cast<std::size_t>(INT_MAX - 2 * block_size))
+        throw Failure("cannot encrypt " + in_name() + ": it is too large");
+    const std::array<unsigned char, salt_length> salt = next_salt();
+    auto key_and_iv = derive_with(contexts_->digest.get(), password_, salt);
+    Cleanser wipe_key_and_iv(&key_and_iv, sizeof key_and_iv);
+    EVP_CIPHER_CTX* context = contexts_->cipher.get();
+    if (EVP_EncryptInit_ex(context, contexts_->cipher_set ? nullptr : aes_256_cbc(), nullptr,
+                           key_and_iv.first.data(), key_and_iv.second.data()) != 1)
+        throw Failure("cannot set up the encryption: " + openssl_reason());
+    contexts_->cipher_set = true;
+
+    // The whole copy in one buffer, "Salted__", the salt, the ciphertext with its padding (a
+    // whole block of sixteen bytes of value 16 when the text ends on a block boundary), so the
+    // file gets it in one write.
+    bytes_.resize(block_size + plain.size() + block_size);
+    auto* out = reinterpret_cast<unsigned char*>(bytes_.data());
+    std::memcpy(out, magic, magic_length);
+    std::memcpy(out + magic_length, salt.data(), salt.size());
+    int length = 0;
+    int final_length = 0;
+    if (EVP_EncryptUpdate(context, out + block_size, &length,
+                          reinterpret_cast<const unsigned char*>(plain.data()),
+                          static_cast<int>(plain.size())) != 1 ||
+        EVP_EncryptFinal_ex(context, out + block_size + length, &final_length) != 1)
+        throw Failure("cannot encrypt " + in_name() + ": " + openssl_reason());
+    bytes_.resize(block_size + static_cast<std::size_t>(length + final_length));
+
+    std::optional<AtomicFile> file;
+    open_copy(file, copy);
+    file->write(bytes_);
+    file->commit();
 }
 
 namespace {

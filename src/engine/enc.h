@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -45,6 +46,34 @@ void write_encrypted_copy(const std::string& output_folder, std::string_view mac
 // read back. Throws Failure.
 void write_encrypted_copy(const std::string& output_folder, std::string_view mac,
                           std::string_view plain, std::string_view password);
+
+// The encrypted copies of one run, each the same file as write_encrypted_copy makes. What stays
+// the same from copy to copy is set up once: the OpenSSL contexts, one buffer for a copy's
+// bytes, and the random salts, drawn many at a time (each copy still has its own).
+class CopyWriter {
+public:
+    // `password` must outlive the writer.
+    explicit CopyWriter(std::string_view password);
+    ~CopyWriter();
+    CopyWriter(const CopyWriter&) = delete;
+    CopyWriter& operator=(const CopyWriter&) = delete;
+
+    // Writes the copy of `plain` into the file `copy` (cfg<mac>.xml in the output folder's
+    // "encrypted", made when missing) through an AtomicFile; messages name the device file
+    // `device_file`. Throws Failure.
+    void write(const std::filesystem::path& copy, const std::filesystem::path& device_file,
+               std::string_view plain);
+
+private:
+    std::array<unsigned char, 8> next_salt();
+
+    std::string_view password_;
+    struct Contexts;
+    std::unique_ptr<Contexts> contexts_;
+    std::array<unsigned char, 8 * 128> salts_{};
+    std::size_t salts_used_ = salts_.size();
+    std::string bytes_;  // the copy being made
+};
 
 // How the copy at `copy` compares with a copy of `plain` made with `password`: unchanged when
 // it decrypts with that password to exactly `plain` and was changed no earlier than

@@ -70,9 +70,74 @@ std::string windows_reason(DWORD code) {
 }
 #endif
 
+// A path in the system's own characters: what the calls that open, rename and remove files
+// take. A run's temporary files are made from the target's text this way, without splitting a
+// path into its parts for each file.
+using NativePath = fs::path::string_type;
+
+// Where the file name starts in a path's text.
+std::size_t file_name_start(const NativePath& path) {
+#ifdef _WIN32
+    const std::size_t separator = path.find_last_of(L"\\/:");
+#else
+    const std::size_t separator = path.find_last_of('/');
+#endif
+    return separator == NativePath::npos ? 0 : separator + 1;
+}
+
+// A new file opened for writing in binary mode, refused when anything of that name is there
+// (errno EEXIST); -1 with errno set when it cannot be made. A descriptor, not a stream: a run
+// hands each file its bytes in one write and needs no stream's buffer or allocation.
+int create_new_descriptor(const NativePath& path) {
+#ifdef _WIN32
+    // Only _O_EXCL (CREATE_NEW underneath) refuses an existing file.
+    return _wopen(path.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY, _S_IREAD | _S_IWRITE);
+#else
+    return ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+#endif
+}
+
+// Writes all the bytes; false with errno set when the file takes no more.
+bool write_all(int fd, const char* data, std::size_t size) {
+    while (size > 0) {
+        // Pieces a 32-bit count can hold, for Windows.
+        const std::size_t piece = std::min<std::size_t>(size, std::size_t{1} << 30);
+#ifdef _WIN32
+        const int written = _write(fd, data, static_cast<unsigned>(piece));
+#else
+        const ssize_t written = ::write(fd, data, piece);
+        if (written < 0 && errno == EINTR) continue;
+#endif
+        if (written < 0) return false;
+        if (written == 0) {
+            errno = ENOSPC;
+            return false;
+        }
+        data += written;
+        size -= static_cast<std::size_t>(written);
+    }
+    return true;
+}
+
+bool close_descriptor(int fd) {
+#ifdef _WIN32
+    return _close(fd) == 0;
+#else
+    return ::close(fd) == 0;
+#endif
+}
+
+void remove_native(const NativePath& path) {
+#ifdef _WIN32
+    _wremove(path.c_str());
+#else
+    std::remove(path.c_str());
+#endif
+}
+
 // Renames the finished temporary file over the target, replacing an earlier file of that name;
 // empty text when done, otherwise why not.
-std::string replace_file(const fs::path& from, const fs::path& to) {
+std::string replace_file(const NativePath& from, const fs::path& to) {
 #ifdef _WIN32
     // Windows refuses to replace a read-only file (Wine does not): asked first, so the
     // message says why and the outcome is the same on both.
@@ -83,9 +148,8 @@ std::string replace_file(const fs::path& from, const fs::path& to) {
     if (MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING)) return {};
     return windows_reason(GetLastError());
 #else
-    std::error_code ec;
-    fs::rename(from, to, ec);
-    return ec ? ec.message() : std::string();
+    if (std::rename(from.c_str(), to.c_str()) == 0) return {};
+    return reason(errno);
 #endif
 }
 
@@ -93,10 +157,7 @@ std::string replace_file(const fs::path& from, const fs::path& to) {
 
 FileHandle create_new_file(const fs::path& path) {
 #ifdef _WIN32
-    // The msvcrt ignores fopen's "x": only _O_EXCL (CREATE_NEW underneath) refuses an existing
-    // file.
-    const int fd =
-        _wopen(path.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY, _S_IREAD | _S_IWRITE);
+    const int fd = create_new_descriptor(path.native());
     if (fd < 0) return nullptr;
     FileHandle file(_fdopen(fd, "wb"));
     if (!file) {
@@ -106,24 +167,31 @@ FileHandle create_new_file(const fs::path& path) {
     }
     return file;
 #else
+    // fopen's "x" refuses an existing file.
     return open_file(path, "wbx");
 #endif
 }
 
 AtomicFile::AtomicFile(fs::path target) : target_(std::move(target)) {
     static thread_local std::mt19937_64 random{std::random_device{}()};
-    const fs::path folder = target_.parent_path();
-    for (int attempt = 0; attempt < 100 && !file_; ++attempt) {
+    // ".<name>.tmp<number>" beside the target, made from the target's text as it stands.
+    const NativePath& whole = target_.native();
+    const std::size_t name_start = file_name_start(whole);
+    NativePath temporary;
+    for (int attempt = 0; attempt < 100 && fd_ < 0; ++attempt) {
         const std::string suffix = ".tmp" + std::to_string(random() % 1000000000);
-        temporary_ = folder / path_from_utf8("." + path_to_utf8(target_.filename()) + suffix);
-        file_ = create_new_file(temporary_).release();
-        if (!file_ && errno != EEXIST) break;
+        temporary.assign(whole, 0, name_start);
+        temporary += '.';
+        temporary.append(whole, name_start, NativePath::npos);
+        temporary.append(suffix.begin(), suffix.end());
+        fd_ = create_new_descriptor(temporary);
+        if (fd_ < 0 && errno != EEXIST) break;
     }
-    if (!file_) {
+    if (fd_ < 0) {
         // The folder is looked at only when the file cannot be made: a run writes thousands
         // of files into one folder, and each look is a system call.
         const int error_number = errno;
-        temporary_.clear();
+        const fs::path folder = target_.parent_path();
         std::error_code ec;
         if (!folder.empty() && !fs::is_directory(folder, ec)) {
             // A file where the output folder should be is a different fix from a missing folder.
@@ -134,10 +202,7 @@ AtomicFile::AtomicFile(fs::path target) : target_(std::move(target)) {
         }
         throw Failure("cannot write " + quoted(target_) + ": " + reason(error_number));
     }
-    // Small pieces are gathered in pending_ and handed over together, so a device file or a
-    // copy costs one write call; unbuffered, the stream neither copies them again nor asks
-    // the system for the file's block size.
-    std::setvbuf(file_, nullptr, _IONBF, 0);
+    temporary_ = std::move(temporary);
 }
 
 AtomicFile::~AtomicFile() {
@@ -145,19 +210,18 @@ AtomicFile::~AtomicFile() {
 }
 
 void AtomicFile::discard() noexcept {
-    if (file_) {
-        std::fclose(file_);
-        file_ = nullptr;
+    if (fd_ >= 0) {
+        close_descriptor(fd_);
+        fd_ = -1;
     }
     if (!temporary_.empty()) {
-        std::error_code ec;
-        fs::remove(temporary_, ec);
+        remove_native(temporary_);
         temporary_.clear();
     }
 }
 
 void AtomicFile::write(const void* data, std::size_t size) {
-    if (!file_) throw Failure("cannot write " + quoted(target_) + ": the file is closed");
+    if (fd_ < 0) throw Failure("cannot write " + quoted(target_) + ": the file is closed");
     // A large piece with nothing before it goes straight to the file: a whole device file
     // written at once costs one call and no copy.
     if (pending_.empty() && size >= direct_size) {
@@ -177,7 +241,7 @@ void AtomicFile::write(const void* data, std::size_t size) {
 }
 
 void AtomicFile::hand_over(const void* data, std::size_t size) {
-    if (size != 0 && std::fwrite(data, 1, size, file_) != size) {
+    if (!write_all(fd_, static_cast<const char*>(data), size)) {
         const int error_number = errno;
         discard();
         throw Failure("cannot write " + quoted(target_) + ": " + reason(error_number));
@@ -185,18 +249,15 @@ void AtomicFile::hand_over(const void* data, std::size_t size) {
 }
 
 void AtomicFile::commit() {
-    if (!file_) throw Failure("cannot write " + quoted(target_) + ": the file is closed");
+    if (fd_ < 0) throw Failure("cannot write " + quoted(target_) + ": the file is closed");
     hand_over(pending_.data(), pending_.size());
     pending_.clear();
-    const bool flushed = std::fflush(file_) == 0;
-    const int flush_error = errno;
-    const bool closed = std::fclose(file_) == 0;
+    const bool closed = close_descriptor(fd_);
     const int close_error = errno;
-    file_ = nullptr;
-    if (!flushed || !closed) {
+    fd_ = -1;
+    if (!closed) {
         discard();
-        throw Failure("cannot write " + quoted(target_) + ": " +
-                      reason(!flushed ? flush_error : close_error));
+        throw Failure("cannot write " + quoted(target_) + ": " + reason(close_error));
     }
     if (const std::string problem = replace_file(temporary_, target_); !problem.empty()) {
         discard();

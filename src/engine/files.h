@@ -45,7 +45,7 @@ public:
 
     void write(const void* data, std::size_t size);  // throws Failure
     void write(std::string_view bytes) { write(bytes.data(), bytes.size()); }
-    void commit();  // flush, close and rename; throws Failure
+    void commit();  // close and rename; throws Failure
 
     const std::filesystem::path& target() const { return target_; }
 
@@ -59,8 +59,11 @@ private:
     void discard() noexcept;
 
     std::filesystem::path target_;
-    std::filesystem::path temporary_;
-    std::FILE* file_ = nullptr;
+    std::filesystem::path::string_type temporary_;  // empty once renamed or removed
+    // The temporary file, written with the system's own calls; -1 once closed. Small pieces
+    // are gathered in pending_ and handed over together, so a device file or a copy costs one
+    // write call.
+    int fd_ = -1;
     std::string pending_;  // written but not yet handed to the file
 };
 

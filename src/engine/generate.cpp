@@ -23,6 +23,7 @@ CheckedCsvRows::CheckedCsvRows(TemplateKind kind, const std::string& csv_path)
         settings_.push_back(column);
         comments_.push_back(is_comment_column(kind, names[column]));
     }
+    verbatim_.assign(names.size(), 0);
 }
 
 CheckedCsvRows::~CheckedCsvRows() = default;
@@ -61,18 +62,26 @@ bool CheckedCsvRows::next(Reporter& reporter) {
         names_checked_ = true;
     }
     // A value XML cannot hold stops the run at its row: the rows before are complete.
+    // One pass over each value tells both whether XML can hold it and whether it is written
+    // as it stands.
     for (std::size_t i = 0; i < settings_.size(); ++i) {
         const std::size_t column = settings_[i];
-        if (auto problem =
-                csv_value_problem(kind_, row, names[column], csv_->field(column), comments_[i]))
+        const std::string_view field = csv_->field(column);
+        const TextForm form = text_form(field);
+        verbatim_[column] = form == TextForm::verbatim;
+        if (auto problem = csv_value_problem(kind_, row, names[column], field, comments_[i], form))
             return stop(*problem, reporter);
     }
     mac_ = normalise_mac(csv_->mac());
-    if (auto problem = row_mac_problem(row, mac_)) return stop(*problem, reporter);
-    if (const auto first = devices_.insert(mac_, row))
+    // Twelve hexadecimal digits, nearly every row, pass every rule of a row's MAC; their number
+    // is what the set of the run's devices keeps.
+    const std::optional<std::uint64_t> number = mac_number(mac_);
+    if (!number)
+        if (auto problem = row_mac_problem(row, mac_)) return stop(*problem, reporter);
+    if (const auto first = number ? devices_.insert(*number, row) : devices_.insert(mac_, row))
         return stop(duplicate_mac_problem(*first, row, mac_), reporter);
     // Written, as some setups want, and said when the run is done.
-    if (!is_valid_mac(mac_) && not_mac_count_++ < items_named) not_macs_.push_back({row, mac_});
+    if (!number && not_mac_count_++ < items_named) not_macs_.push_back({row, mac_});
     return true;
 }
 
@@ -174,27 +183,20 @@ std::optional<Finding> unlisted_device_files(const std::string& output_folder,
                                              Severity severity) {
     const std::filesystem::path folder = path_from_utf8(output_folder);
     NameList unlisted;
-    std::error_code ec;
-    for (std::filesystem::directory_iterator entry(folder, ec), end; !ec && entry != end;
-         entry.increment(ec)) {
-        const std::string name = path_to_utf8(entry->path().filename());
-        const std::optional<std::string_view> mac = device_mac_of(name);
-        if (!mac || devices.contains(*mac)) continue;
-        std::error_code type_ec;
-        if (entry->is_regular_file(type_ec)) unlisted.add(name);
-    }
+    list_folder_entries(folder, [&](const FolderEntry& entry) {
+        const std::optional<std::string_view> mac = device_mac_of(entry.name());
+        if (!mac || devices.contains(*mac)) return;
+        if (entry.is_regular_file()) unlisted.add(std::string(entry.name()));
+    });
     // A copy beside a device file of its name was counted with it.
-    const std::filesystem::path copies = folder / "encrypted";
-    for (std::filesystem::directory_iterator entry(copies, ec), end; !ec && entry != end;
-         entry.increment(ec)) {
-        const std::string name = path_to_utf8(entry->path().filename());
-        const std::optional<std::string_view> mac = device_mac_of(name);
-        if (!mac || devices.contains(*mac)) continue;
-        std::error_code type_ec;
-        if (entry->is_regular_file(type_ec) &&
-            !std::filesystem::exists(folder / entry->path().filename(), type_ec))
+    list_folder_entries(folder / "encrypted", [&](const FolderEntry& entry) {
+        const std::optional<std::string_view> mac = device_mac_of(entry.name());
+        if (!mac || devices.contains(*mac)) return;
+        std::error_code ec;
+        const std::string name(entry.name());
+        if (entry.is_regular_file() && !std::filesystem::exists(folder / path_from_utf8(name), ec))
             unlisted.add("encrypted/" + name);
-    }
+    });
     if (unlisted.count() == 0) return std::nullopt;
     const bool one = unlisted.count() == 1;
     Finding finding{
@@ -244,9 +246,15 @@ std::string written_before_stop_text(std::size_t written) {
 
 bool DeviceOutput::put(std::string_view mac, std::string_view bytes) {
     // One look at the folder instead of a failed open per device in a folder without any.
-    if (!compare_) compare_ = holds_device_files(output_.output_folder);
+    if (!compare_) {
+        compare_ = holds_device_files(output_.output_folder);
+        folder_ = output_.output_folder + "/";
+        copies_ = folder_ + "encrypted/";
+    }
     DeviceWritten device;
-    device.file = device_file_path(output_.output_folder, mac);
+    path_ = folder_;
+    append_device_file_name(path_, mac);
+    device.file = path_from_utf8(path_);
     Compared compared;
     if (*compare_)
         compared = write_file_if_changed(device.file, bytes, buffer_, output_.dry);
@@ -254,13 +262,16 @@ bool DeviceOutput::put(std::string_view mac, std::string_view bytes) {
         write_file_atomically(device.file, bytes);
     device.file_change = compared.change;
     if (output_.encrypt && !output_.dry) {
+        path_.replace(0, folder_.size(), copies_);
+        const std::filesystem::path copy_file = path_from_utf8(path_);
         // A device file just written makes its copy older than itself: the copy is made anew.
         Change copy = compared.change;
         if (copy == Change::unchanged)
-            copy = compare_copy(encrypted_copy_path(output_.output_folder, mac), bytes,
-                                output_.password, compared.modified, buffer_);
-        if (copy != Change::unchanged)
-            write_encrypted_copy(output_.output_folder, mac, bytes, output_.password);
+            copy = compare_copy(copy_file, bytes, output_.password, compared.modified, buffer_);
+        if (copy != Change::unchanged) {
+            if (!copy_writer_) copy_writer_.emplace(output_.password);
+            copy_writer_->write(copy_file, device.file, bytes);
+        }
         device.copy_change = copy;
     }
     reporter_.device_written(device);

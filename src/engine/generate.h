@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/enc.h"
 #include "engine/files.h"
 #include "engine/input_rules.h"
 #include "engine/mac.h"
@@ -90,6 +91,9 @@ public:
     std::size_t row() const;
     // The current row's field of a header column (see CsvSettingsReader::field).
     std::string_view field(std::size_t column) const;
+    // Whether the current row's field of a setting column is written as it stands: its
+    // text_form, taken once by the check of the value, is TextForm::verbatim.
+    bool verbatim(std::size_t column) const { return verbatim_[column] != 0; }
     // The current row's MAC as every run uses it (normalise_mac): it names the device file.
     const std::string& mac() const { return mac_; }
     // After the last row: the warnings about the rows read (device files named by texts that
@@ -106,6 +110,7 @@ private:
     std::unique_ptr<CsvSettingsReader> csv_;
     std::vector<std::size_t> settings_;
     std::vector<char> comments_;  // per setting column: Ver 1 writes it as a comment
+    std::vector<char> verbatim_;  // per header column, for the current row
     std::vector<std::size_t> nameless_;
     bool names_checked_ = false;
     bool stopped_ = false;
@@ -190,6 +195,12 @@ private:
     // held none, every file is new and is written without being looked for first.
     std::optional<bool> compare_;
     std::string buffer_;  // the file or copy found, read whole: one allocation for the run
+    // The text of the output folder's path and of its folder "encrypted", each with the
+    // separator after it, made once: a device adds its file name.
+    std::string folder_;
+    std::string copies_;
+    std::string path_;                       // the path being made
+    std::optional<CopyWriter> copy_writer_;  // made at the first copy the run writes
 };
 
 // The TXT template of a Ver 1 run, read once, with its texts and the header checked once (they

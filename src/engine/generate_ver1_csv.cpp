@@ -39,7 +39,10 @@ Outcome run_ver1_csv(const Ver1CsvJob& job, Reporter& reporter) {
                     table->set_p_value(header[merged[i]], std::string_view());
                     lines[i] = table->find(header[merged[i]]);
                 }
-                table->set_escaped_text(lines[i], rows.field(merged[i]));
+                if (rows.verbatim(merged[i]))
+                    table->set_verbatim_text(lines[i], rows.field(merged[i]));
+                else
+                    table->set_escaped_text(lines[i], rows.field(merged[i]));
             }
             // Only the merged entries change from row to row, so the text around them is made
             // once.

@@ -66,14 +66,17 @@ public:
         table_.set_p_value(keys_.auth_id, auth_id_.value());
         // Only the two account entries change from device to device (the first device may
         // add them), so the text around them is made once.
-        if (!layout_)
+        if (!layout_) {
             layout_.emplace(
                 table_,
                 std::vector<std::size_t>{table_.find(keys_.user_id), table_.find(keys_.auth_id)},
                 output_.header);
-        make_ver1_text(buffer_, mac, *layout_, table_, output_.line_ending);
+            texts_.emplace(*layout_);
+        }
+        // The text of the device before with the MAC and the account IDs written over it.
+        const std::string& text = texts_->make(mac, table_, output_.line_ending);
         devices_.insert(mac, 0);
-        const bool go_on = devices_output_.put(mac, buffer_);
+        const bool go_on = devices_output_.put(mac, text);
         user_id_.advance();
         auth_id_.advance();
         return go_on;
@@ -89,7 +92,7 @@ private:
     const OutputOptions& output_;
     DeviceOutput devices_output_;
     std::optional<Ver1Layout> layout_;
-    std::string buffer_;  // one allocation for the text of every device file
+    std::optional<Ver1Texts> texts_;  // the text of every device file, one after another
     DeviceMacs devices_;  // the devices written, to tell other device files in the folder
 };
 

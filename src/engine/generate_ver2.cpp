@@ -1,6 +1,7 @@
 // The Ver 2 run: one device file per CSV row, each the XML template with the row's values.
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "engine/files.h"
 #include "engine/generate.h"
@@ -37,15 +38,19 @@ Outcome run_ver2(const Ver2Job& job, Reporter& reporter) {
         std::optional<Finding> nested =
             nested_item_columns(document.doc(), header, Severity::warning);
 
+        // Per column: the item it sets, found (or made) on the first row.
+        std::vector<xmlNode*> items(header.size(), nullptr);
         DeviceOutput output(job.output, reporter);
         while (rows.next(reporter)) {
             document.start_row();
             for (std::size_t column = 0; column < header.size(); ++column) {
                 if (header[column].empty()) continue;  // all empty, as the rows' check says
-                if (header[column] == "mac")
+                if (header[column] == "mac") {
                     document.set_mac(rows.mac());
-                else
-                    document.set_item(header[column], rows.field(column));
+                    continue;
+                }
+                if (!items[column]) items[column] = &document.item(header[column]);
+                document.set_item(*items[column], rows.field(column), rows.verbatim(column));
             }
             document.reindent();
             if (!output.put(rows.mac(), document.serialise(job.output.line_ending)))

@@ -79,6 +79,14 @@ inline std::optional<Finding> csv_value_problem(TemplateKind kind, std::size_t r
     if (!comment_column && skip_plain_xml_bytes(field) == field.size()) return std::nullopt;
     return csv_value_problem_of(kind, row, column, field);
 }
+// The same from the value's text_form, which a run takes once per value and also uses to write
+// it: only a value of TextForm::other, or in a comment column, needs a closer look.
+inline std::optional<Finding> csv_value_problem(TemplateKind kind, std::size_t row,
+                                                std::string_view column, std::string_view field,
+                                                bool comment_column, TextForm form) {
+    if (!comment_column && form != TextForm::other) return std::nullopt;
+    return csv_value_problem_of(kind, row, column, field);
+}
 // Whether Ver 1 writes a column of this name as a comment.
 inline bool is_comment_column(TemplateKind kind, std::string_view name) {
     return kind == TemplateKind::ver1 && name == "comment";

@@ -56,13 +56,13 @@ std::size_t spread(std::uint64_t number) {
 }  // namespace
 
 std::optional<std::size_t> DeviceMacs::insert(std::string_view mac, std::size_t row) {
-    if (!is_valid_mac(mac)) {
-        const auto [known, added] = others_.emplace(ascii_lower(mac), remember_rows_ ? row : 0);
-        if (added) return std::nullopt;
-        return known->second;
-    }
-    std::uint64_t number = 0;
-    for (const char c : mac) number = number << 4 | static_cast<std::uint64_t>(hex_value(c));
+    if (const std::optional<std::uint64_t> number = mac_number(mac)) return insert(*number, row);
+    const auto [known, added] = others_.emplace(ascii_lower(mac), remember_rows_ ? row : 0);
+    if (added) return std::nullopt;
+    return known->second;
+}
+
+std::optional<std::size_t> DeviceMacs::insert(std::uint64_t number, std::size_t row) {
     // At most four slots in five in use, so a probe stays short.
     if ((count_ + 1) * 5 > slots_.size() * 4) grow();
     const std::uint64_t stored = number + 1;
@@ -78,10 +78,10 @@ std::optional<std::size_t> DeviceMacs::insert(std::string_view mac, std::size_t 
 }
 
 bool DeviceMacs::contains(std::string_view mac) const {
-    if (!is_valid_mac(mac)) return others_.count(ascii_lower(mac)) > 0;
+    const std::optional<std::uint64_t> valid = mac_number(mac);
+    if (!valid) return others_.count(ascii_lower(mac)) > 0;
     if (slots_.empty()) return false;
-    std::uint64_t number = 0;
-    for (const char c : mac) number = number << 4 | static_cast<std::uint64_t>(hex_value(c));
+    const std::uint64_t number = *valid;
     const std::size_t mask = slots_.size() - 1;
     for (std::size_t slot = spread(number) & mask;; slot = (slot + 1) & mask) {
         if (slots_[slot] == number + 1) return true;
@@ -106,6 +106,17 @@ void DeviceMacs::grow() {
 
 bool is_valid_mac(std::string_view text) {
     return text.size() == 12 && std::all_of(text.begin(), text.end(), is_hex_digit);
+}
+
+std::optional<std::uint64_t> mac_number(std::string_view text) {
+    if (text.size() != 12) return std::nullopt;
+    std::uint64_t number = 0;
+    for (const char c : text) {
+        const int value = hex_value(c);
+        if (value < 0) return std::nullopt;
+        number = number << 4 | static_cast<std::uint64_t>(value);
+    }
+    return number;
 }
 
 std::string mac_digits(std::string_view text) {

@@ -13,6 +13,9 @@ namespace vn {
 
 // Exactly 12 characters, each 0-9, a-f or A-F.
 bool is_valid_mac(std::string_view text);
+// The 48-bit number of a valid MAC (is_valid_mac), or nothing for any other text: one look at a
+// row's MAC for both its rules and the set of the run's devices.
+std::optional<std::uint64_t> mac_number(std::string_view text);
 // The 12 hexadecimal digits of a MAC written the way device labels and network tools write
 // it: 00:1A:2B:3C:4D:5E, 00-1a-2b-3c-4d-5e (one separator throughout) or 001a.2b3c.4d5e, in
 // the letter case typed. Any other text is returned as it stands.
@@ -66,6 +69,8 @@ public:
     // Adds the MAC of `row`. Nothing when no MAC added before names the same device file;
     // else the row of that earlier MAC, or 0 when rows are not remembered.
     std::optional<std::size_t> insert(std::string_view mac, std::size_t row);
+    // The same for a valid MAC by its number (mac_number).
+    std::optional<std::size_t> insert(std::uint64_t number, std::size_t row);
     std::size_t size() const { return count_ + others_.size(); }
     // Whether a MAC added before names the same device file.
     bool contains(std::string_view mac) const;

@@ -4,7 +4,12 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <system_error>
+
+#ifndef _WIN32
+#include <dirent.h>
+#endif
 
 #include "engine/finding.h"
 #include "engine/text.h"
@@ -35,11 +40,54 @@ std::string path_to_utf8(const fs::path& path) {
 }
 
 std::string device_file_name(std::string_view mac) {
-    return "cfg" + ascii_lower(mac) + ".xml";
+    std::string name;
+    append_device_file_name(name, mac);
+    return name;
+}
+
+void append_device_file_name(std::string& out, std::string_view mac) {
+    out.reserve(out.size() + mac.size() + 7);
+    out += "cfg";
+    for (const char c : mac) out += c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+    out += ".xml";
 }
 
 std::string quoted(const fs::path& path) {
     return "'" + path_to_utf8(path) + "'";
+}
+
+bool FolderEntry::is_regular_file() const {
+    if (known_ >= 0) return known_ == 1;
+    std::error_code ec;
+    return std::filesystem::is_regular_file(folder_ / path_from_utf8(std::string(name_)), ec);
+}
+
+void list_folder_entries(const fs::path& folder,
+                         const std::function<void(const FolderEntry&)>& visit) {
+#ifdef _WIN32
+    std::error_code ec;
+    for (fs::directory_iterator entry(folder, ec), end; !ec && entry != end; entry.increment(ec)) {
+        std::error_code type_ec;
+        const std::string name = path_to_utf8(entry->path().filename());
+        visit(FolderEntry(folder, name, entry->is_regular_file(type_ec) ? 1 : 0));
+    }
+#else
+    DIR* listing = ::opendir(folder.c_str());
+    if (!listing) return;
+    const std::unique_ptr<DIR, int (*)(DIR*)> owner(listing, &::closedir);
+    while (const dirent* entry = ::readdir(listing)) {
+        const std::string_view name = entry->d_name;
+        if (name == "." || name == "..") continue;
+        int known = -1;
+#ifdef _DIRENT_HAVE_D_TYPE
+        if (entry->d_type == DT_REG)
+            known = 1;
+        else if (entry->d_type != DT_LNK && entry->d_type != DT_UNKNOWN)
+            known = 0;
+#endif
+        visit(FolderEntry(folder, name, known));
+    }
+#endif
 }
 
 FileHandle open_file(const fs::path& path, const char* mode) {

@@ -41,6 +41,10 @@ public:
     // a carriage return as "&#13;"), for a run that puts values straight into the entries it
     // found once.
     void set_escaped_text(std::size_t number, std::string_view value);
+    // The same for a value that escaping leaves as it stands (TextForm::verbatim): copied.
+    void set_verbatim_text(std::size_t number, std::string_view value) {
+        entries_.at(number - 1).text.assign(value);
+    }
 
 private:
     std::vector<LineEntry> entries_;

@@ -90,6 +90,48 @@ void Ver1Layout::append(std::string& out, std::string_view mac, const PValues& t
     }
 }
 
+void Ver1Layout::append(std::string& out, std::string_view mac, const PValues& table,
+                        std::vector<std::pair<std::size_t, std::size_t>>& spans) const {
+    spans.clear();
+    out += head_;
+    std::size_t start = out.size();
+    append_xml_escaped(out, mac);
+    spans.emplace_back(start, out.size() - start);
+    out += after_mac_;
+    for (const Slot& slot : slots_) {
+        start = out.size();
+        out += table.line(slot.line).text;
+        spans.emplace_back(start, out.size() - start);
+        out += slot.after;
+    }
+}
+
+const std::string& Ver1Texts::make(std::string_view mac, const PValues& table,
+                                   std::string_view line_ending) {
+    mac_.clear();
+    append_xml_escaped(mac_, mac);
+    const auto piece = [&](std::size_t k) -> std::string_view {
+        return k == 0 ? std::string_view(mac_)
+                      : std::string_view(table.line(layout_.slots_[k - 1].line).text);
+    };
+    bool same_lengths = !spans_.empty();
+    for (std::size_t k = 0; same_lengths && k < spans_.size(); ++k)
+        same_lengths = piece(k).size() == spans_[k].second;
+    if (same_lengths) {
+        for (std::size_t k = 0; k < spans_.size(); ++k)
+            text_.replace(spans_[k].first, spans_[k].second, piece(k));
+        return text_;
+    }
+    text_.clear();
+    layout_.append(text_, mac, table, spans_);
+    if (line_ending != "\n") {
+        // Every LF becomes the line ending, also one inside a text: the pieces move.
+        text_ = with_line_endings(text_, line_ending);
+        spans_.clear();
+    }
+    return text_;
+}
+
 void append_ver1_document(std::string& out, std::string_view mac, const PValues& table,
                           std::string_view header) {
     Ver1Layout(table, {}, header).append(out, mac, table);

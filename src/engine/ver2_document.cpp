@@ -249,10 +249,24 @@ public:
     // The document's text with LF line ends; false when an element is no longer plain.
     bool render(std::string& out) const;
 
+    // Keeps the text of one of the layout's elements instead of putting it into the document;
+    // false when the element is not one of them.
+    bool hold(const xmlNode& element, std::string_view text, bool verbatim);
+    // Puts the texts held into the document.
+    void release();
+
 private:
+    // The element's place in document order, or npos.
+    std::size_t index_of(const xmlNode* element) const;
+
     std::vector<xmlNode*> elements_;  // in document order
-    std::vector<xmlNode*> sorted_;    // the same, sorted for look-ups
+    // The same, sorted for look-ups, with each one's place in document order.
+    std::vector<std::pair<const xmlNode*, std::size_t>> sorted_;
     std::vector<std::string> end_tags_;
+    // Per element: its text when held, whether it is held, whether it needs no escaping.
+    std::vector<std::string> texts_;
+    std::vector<char> held_;
+    std::vector<char> verbatim_;
     // Before the first element's ">", then after each element's end tag up to the next ">".
     std::vector<std::string> fixed_;
     std::size_t size_ = 0;
@@ -299,31 +313,40 @@ void Ver2Document::set_mac(std::string_view field) {
     first_mac_ = mac;
 }
 
-void Ver2Document::set_item(const std::string& name, std::string_view field) {
-    if (const auto found = items_.find(name); found != items_.end()) {
-        set_text(*found->second, field);
-        return;
-    }
+xmlNode& Ver2Document::item(const std::string& name) {
+    if (const auto found = items_.find(name); found != items_.end()) return *found->second;
     xmlNode* item = xmlNewDocNode(doc_.get(), nullptr, xml("item"), nullptr);
     if (!item) throw Failure("out of memory while building the device file");
     xmlAddChild(first_config_, item);
     structure_changed();
     if (!xmlNewProp(item, xml("name"), xml(name.c_str())))
         throw Failure("out of memory while building the device file");
-    set_text(*item, field);
     items_.emplace(name, item);
+    return *item;
 }
 
-void Ver2Document::set_text(xmlNode& element, std::string_view field) {
-    set_element_text(element, field);
+void Ver2Document::set_item(xmlNode& item, std::string_view field, bool verbatim) {
+    set_text(item, field, verbatim);
+}
+
+void Ver2Document::set_text(xmlNode& element, std::string_view field, bool verbatim) {
     touched_.push_back(&element);
+    // A layout element stays plain whatever its text: the text waits beside the document.
+    if (layout_ && layout_->hold(element, field, verbatim)) return;
+    set_element_text(element, field);
     // Text before a child is white space that re-indentation may change; text alone is not.
     if (!is_plain(element)) structure_changed();
 }
 
 void Ver2Document::structure_changed() {
     needs_reindent_ = true;
+    if (layout_) layout_->release();
     layout_.reset();
+}
+
+xmlDoc& Ver2Document::doc() {
+    if (layout_) layout_->release();
+    return *doc_;
 }
 
 void Ver2Document::reindent() {
@@ -339,6 +362,12 @@ std::string Ver2Document::serialise(std::string_view line_ending) {
     if (layout_ && layout_->covers(touched_) && layout_->render(text)) {
         if (line_ending == "\n") return text;
         return with_line_endings(text, line_ending);
+    }
+    // A row that also sets an element outside the layout is written whole, and the layout goes:
+    // its fixed pieces hold that element's earlier text.
+    if (layout_) {
+        layout_->release();
+        layout_.reset();
     }
     text = serialise_ver2(*doc_, line_ending);
     // A second row that changed no structure shows which elements the rows set: from then
@@ -359,8 +388,12 @@ std::unique_ptr<Ver2Document::Layout> Ver2Document::Layout::make(
     if (layout.elements_.empty()) return nullptr;
     for (const xmlNode* element : layout.elements_)
         if (!is_plain(*element)) return nullptr;
-    layout.sorted_ = layout.elements_;
+    for (std::size_t k = 0; k < layout.elements_.size(); ++k)
+        layout.sorted_.emplace_back(layout.elements_[k], k);
     std::sort(layout.sorted_.begin(), layout.sorted_.end());
+    layout.texts_.resize(layout.elements_.size());
+    layout.held_.assign(layout.elements_.size(), 0);
+    layout.verbatim_.assign(layout.elements_.size(), 0);
 
     // The document once with a marker for each varying text, then each text put back.
     std::vector<std::string> texts;
@@ -406,10 +439,34 @@ std::unique_ptr<Ver2Document::Layout> Ver2Document::Layout::make(
     return made;
 }
 
+std::size_t Ver2Document::Layout::index_of(const xmlNode* element) const {
+    const auto found =
+        std::lower_bound(sorted_.begin(), sorted_.end(), element,
+                         [](const auto& entry, const xmlNode* key) { return entry.first < key; });
+    return found != sorted_.end() && found->first == element ? found->second : std::string::npos;
+}
+
 bool Ver2Document::Layout::covers(const std::vector<xmlNode*>& touched) const {
     for (xmlNode* element : touched)
-        if (!std::binary_search(sorted_.begin(), sorted_.end(), element)) return false;
+        if (index_of(element) == std::string::npos) return false;
     return true;
+}
+
+bool Ver2Document::Layout::hold(const xmlNode& element, std::string_view text, bool verbatim) {
+    const std::size_t k = index_of(&element);
+    if (k == std::string::npos) return false;
+    texts_[k].assign(text);
+    held_[k] = 1;
+    verbatim_[k] = verbatim;
+    return true;
+}
+
+void Ver2Document::Layout::release() {
+    for (std::size_t k = 0; k < elements_.size(); ++k) {
+        if (!held_[k]) continue;
+        set_element_text(*elements_[k], texts_[k]);
+        held_[k] = 0;
+    }
 }
 
 bool Ver2Document::Layout::render(std::string& out) const {
@@ -417,14 +474,25 @@ bool Ver2Document::Layout::render(std::string& out) const {
     out.reserve(size_ + size_ / 4);
     out += fixed_[0];
     for (std::size_t k = 0; k < elements_.size(); ++k) {
-        const xmlNode& element = *elements_[k];
-        if (!is_plain(element)) return false;
-        if (element.children) {
-            out += '>';
-            append_text_escaped(out, reinterpret_cast<const char*>(element.children->content));
-            out += end_tags_[k];
+        // A held text is what the element would hold: none gives the short form, as libxml2
+        // writes an element without children.
+        std::string_view text;
+        if (held_[k]) {
+            text = texts_[k];
         } else {
+            const xmlNode& element = *elements_[k];
+            if (!is_plain(element)) return false;
+            if (element.children) text = reinterpret_cast<const char*>(element.children->content);
+        }
+        if (text.empty()) {
             out += "/>";
+        } else {
+            out += '>';
+            if (held_[k] && verbatim_[k])
+                out += text;
+            else
+                append_text_escaped(out, text);
+            out += end_tags_[k];
         }
         out += fixed_[k + 1];
     }

@@ -36,7 +36,9 @@ std::string serialise_ver2(xmlDoc& doc, std::string_view line_ending);
 // The one document of a Ver 2 run, changed in place from device to device. Every edit goes
 // through this class: from the third row on, a run that sets the same elements' texts in
 // every row gets its text from the pieces of the document that stay the same (identical to
-// what libxml2 writes), without serialising the whole document again.
+// what libxml2 writes), without serialising the whole document again; those texts are then
+// kept beside the document and put into it only when it is read (doc(), or a row that must be
+// written whole).
 class Ver2Document {
 public:
     // `doc` has passed the structure checks. Throws Refused for a header that cannot be a
@@ -55,18 +57,27 @@ public:
     void set_mac(std::string_view field);
     // Any other column: the first item of that name under any config gets the field; without
     // one, a new item is appended as the last child of the first config.
-    void set_item(const std::string& name, std::string_view field);
+    void set_item(const std::string& name, std::string_view field) {
+        set_item(item(name), field, false);
+    }
+    // The item a column of that name sets, made as set_item makes it when there is none: a run
+    // finds it on its first row and sets it directly from then on.
+    xmlNode& item(const std::string& name);
+    // Sets that item's text; `verbatim`: the field is written as it stands (TextForm::verbatim),
+    // which only saves the look for characters to escape.
+    void set_item(xmlNode& item, std::string_view field, bool verbatim);
 
     // Re-indents when this row's edits can have changed the indentation.
     void reindent();
     std::string serialise(std::string_view line_ending);
 
-    xmlDoc& doc() const { return *doc_; }
+    // The document with every text set so far.
+    xmlDoc& doc();
 
 private:
     class Layout;
 
-    void set_text(xmlNode& element, std::string_view field);
+    void set_text(xmlNode& element, std::string_view field, bool verbatim = false);
     void structure_changed();
 
     XmlDocPtr doc_;

@@ -9,6 +9,7 @@
 #include <functional>
 #include <limits>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -256,6 +257,56 @@ TEST_F(EncTest, OpensslEncCommandRestoresTheDeviceFile) {
         ASSERT_EQ(std::system(command.c_str()), 0);
         EXPECT_EQ(read_bytes(plain), content);
     }
+}
+
+// A run's CopyWriter makes copy after copy with its contexts and its salts drawn in batches:
+// more copies than one batch of salts, of every size class, each its own salt, each the copy
+// write_encrypted_copy makes (size, padding, plaintext), the folder made at the first.
+TEST_F(EncTest, ARunsCopyWriterMakesEveryCopyAsASingleCopyIsMade) {
+    const std::size_t lengths[] = {0, 15, 16, 100, 16384, 16400, 49157};
+    CopyWriter writer(long_password);
+    std::set<std::string> salts;
+    const std::size_t copies = 300;
+    for (std::size_t i = 0; i < copies; ++i) {
+        const std::size_t length = lengths[i % std::size(lengths)];
+        SCOPED_TRACE(std::to_string(i) + ": " + std::to_string(length));
+        const std::string plain = sample_bytes(length + i % 3);
+        const std::string mac = "0a1b2c" +
+                                std::string(i < 10    ? "00000"
+                                            : i < 100 ? "0000"
+                                                      : "000") +
+                                std::to_string(i);
+        const fs::path copy = encrypted_copy_path(dir.str(), mac);
+        writer.write(copy, device_file_path(dir.str(), mac), plain);
+        const std::string bytes = read_bytes(copy);
+        ASSERT_EQ(bytes.size(), 16 + (plain.size() / 16 + 1) * 16);
+        EXPECT_EQ(decrypt_keeping_padding(bytes, long_password), padded(plain));
+        salts.insert(bytes.substr(8, 8));
+    }
+    EXPECT_EQ(salts.size(), copies);
+    EXPECT_EQ(list_folder(dir / "encrypted").size(), copies);
+}
+
+// A copy the writer cannot make names the device file's folder problem, keeps the password to
+// itself and leaves nothing behind; the writer makes the next copy once the way is clear.
+TEST_F(EncTest, ACopyWriterThatCannotWriteLeavesNothingAndGoesOnAfterwards) {
+    write_bytes(dir / "encrypted", "not a folder");
+    CopyWriter writer(password);
+    const fs::path copy = encrypted_copy_path(dir.str(), "AABBCCDDEEFF");
+    try {
+        writer.write(copy, device_file_path(dir.str(), "AABBCCDDEEFF"), "content");
+        ADD_FAILURE() << "no failure";
+    } catch (const Failure& failure) {
+        const std::string message = failure.what();
+        EXPECT_NE(message.find("'" + (dir / "encrypted").string() + "' is a file, not a folder"),
+                  std::string::npos)
+            << message;
+        EXPECT_EQ(message.find(password), std::string::npos);
+    }
+    EXPECT_EQ(list_folder(dir.path()), std::vector<std::string>{"encrypted"});
+    fs::remove(dir / "encrypted");
+    writer.write(copy, device_file_path(dir.str(), "AABBCCDDEEFF"), "content");
+    EXPECT_EQ(decrypt_keeping_padding(read_bytes(copy), password), padded("content"));
 }
 
 TEST_F(EncTest, EveryCopyHasItsOwnSalt) {

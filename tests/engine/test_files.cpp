@@ -2,6 +2,7 @@
 // read-only files left alone, paths with any letters, the platform's line ending.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
@@ -12,6 +13,7 @@
 #include "engine/enc.h"
 #include "engine/files.h"
 #include "engine/generate.h"
+#include "engine/paths.h"
 #include "test_util.h"
 
 namespace vn {
@@ -59,6 +61,38 @@ TEST(AtomicFile, ReplacesAnEarlierFileAndLeavesNothingElse) {
 
 // A run's bytes against the file of their name: added when nothing is there, unchanged only for
 // a regular file holding exactly them, and a file kept as it was, even when only compared.
+// Listing a folder names every entry once, "." and ".." never, and tells a regular file as
+// std::filesystem does: through a symbolic link to one, not a folder, a link to a folder or a
+// link to nothing.
+TEST(ListFolderEntries, NamesEveryEntryOnceAndTellsRegularFilesAsTheSystemDoes) {
+    TempDir dir;
+    write_bytes(dir / "cfg0a1b2c000001.xml", "x");
+    write_bytes(dir / "h\xC3\xA9.txt", "");
+    fs::create_directory(dir / "cfg0a1b2c000002.xml");
+    std::error_code ec;
+    fs::create_symlink(dir / "cfg0a1b2c000001.xml", dir / "to_file", ec);
+    const bool links = !ec;
+    if (links) {
+        fs::create_directory_symlink(dir / "cfg0a1b2c000002.xml", dir / "to_folder");
+        fs::create_symlink(dir / "missing", dir / "to_nothing");
+    }
+    std::vector<std::string> names;
+    list_folder_entries(dir.path(), [&](const FolderEntry& entry) {
+        const std::string name(entry.name());
+        names.push_back(name);
+        EXPECT_EQ(entry.is_regular_file(), fs::is_regular_file(dir / name)) << name;
+    });
+    std::sort(names.begin(), names.end());
+    std::vector<std::string> expected = {"cfg0a1b2c000001.xml", "cfg0a1b2c000002.xml",
+                                         "h\xC3\xA9.txt"};
+    if (links) expected.insert(expected.end(), {"to_file", "to_folder", "to_nothing"});
+    EXPECT_EQ(names, expected);
+
+    std::size_t missing_folder = 0;
+    list_folder_entries(dir / "missing", [&](const FolderEntry&) { ++missing_folder; });
+    EXPECT_EQ(missing_folder, 0u);
+}
+
 TEST(CompareWithFile, UnchangedOnlyForTheSameBytesAndWritesOnlyWhatDiffers) {
     TempDir dir;
     const std::string bytes = std::string(70000, 'x') + "end";

@@ -38,6 +38,33 @@ TEST(MacCheck, AcceptsTwelveHexDigitsOfEitherCase) {
     }
 }
 
+// A valid MAC's number, whatever the letter case; nothing for every text that is not one.
+TEST(MacNumber, IsTheNumberOfTwelveHexDigitsOnly) {
+    const struct {
+        const char* text;
+        std::optional<std::uint64_t> number;
+    } cases[] = {
+        {"0a1b2c000001", 0x0a1b2c000001}, {"0A1B2C0000FF", 0x0a1b2c0000ff},
+        {"abcdefABCDEF", 0xabcdefabcdef}, {"000000000000", 0},
+        {"ffffffffffff", 0xffffffffffff}, {"", std::nullopt},
+        {"0a1b2c00000", std::nullopt},    {"0a1b2c0000011", std::nullopt},
+        {"0a1b2c00000g", std::nullopt},   {"0a1b2c00000:", std::nullopt},
+        {"0a1b2c00000@", std::nullopt},   {" 0a1b2c00001", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(mac_number(c.text), c.number);
+        EXPECT_EQ(mac_number(c.text).has_value(), is_valid_mac(c.text));
+    }
+    // By its number a MAC is the device its text names, and the other way round.
+    DeviceMacs macs(true);
+    EXPECT_EQ(macs.insert("0A1B2C0000FF", 2), std::nullopt);
+    EXPECT_EQ(macs.insert(std::uint64_t{0x0a1b2c0000ff}, 3), std::optional<std::size_t>(2));
+    EXPECT_EQ(macs.insert(std::uint64_t{0x0a1b2c000100}, 4), std::nullopt);
+    EXPECT_TRUE(macs.contains("0a1b2c000100"));
+    EXPECT_EQ(macs.insert("0a1b2c000100", 5), std::optional<std::size_t>(4));
+}
+
 // What a spreadsheet makes of a MAC typed into a cell formatted as a number.
 TEST(SpreadsheetNumber, IsANumberThatIsNotTwelveDigits) {
     const struct {

@@ -7,6 +7,7 @@
 
 #include "engine/ver2_document.h"
 #include "engine/xml_template.h"
+#include "engine/xml_text.h"
 
 namespace vn {
 namespace {
@@ -93,6 +94,61 @@ TEST(Ver2Layout, EveryRowIsWhatLibxml2WritesForTheDocumentReindentedAfresh) {
             EXPECT_EQ(text, written_afresh(document, c.line_ending));
         }
     }
+}
+
+// A run sets each column's item found once, with the hint that a value needs no escaping, and
+// never reads the document between rows: the texts then wait beside the document. Every row
+// must still be what libxml2 writes for a document given the same values afresh, also a row
+// that sets one more element (written whole, with the waiting texts put in first), and the
+// document read at the end holds the last row's texts.
+TEST(Ver2Layout, TextsKeptBesideTheDocumentGiveWhatLibxml2WritesRowAfterRow) {
+    const std::string template_text =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+        "<vn_provision version=\"1\">\n"
+        "  <mac>001122334455</mac>\n"
+        "  <config version=\"2\">\n"
+        "    <item name=\"a\">1</item>\n"
+        "    <item name=\"b\"/>\n"
+        "    <item name=\"d\">kept</item>\n"
+        "  </config>\n"
+        "</vn_provision>\n";
+    std::vector<std::string> tricky = values;
+    tricky.push_back("12345678901234567890123456789");  // a long counter
+    tricky.push_back("ext1000 plain words");
+    const std::vector<std::string> columns = {"mac", "a", "b", "new.one"};
+    ParsedXml run_parsed = parse_xml_template(template_text);
+    ParsedXml reference_parsed = parse_xml_template(template_text);
+    ASSERT_TRUE(run_parsed.doc && reference_parsed.doc);
+    Ver2Document run(std::move(run_parsed.doc), "header");
+    Ver2Document reference(std::move(reference_parsed.doc), "header");
+    std::vector<xmlNode*> items(columns.size(), nullptr);
+    const std::size_t extra_row = 7;  // this row also sets "d"
+    std::string last;
+    for (std::size_t row = 0; row < 3 * tricky.size(); ++row) {
+        SCOPED_TRACE("row " + std::to_string(row + 1));
+        run.start_row();
+        reference.start_row();
+        for (std::size_t k = 0; k < columns.size(); ++k) {
+            const std::string& value = tricky[(row + 5 * k) % tricky.size()];
+            if (columns[k] == "mac") {
+                const std::string mac = "0a1b2c" + std::to_string(100000 + row);
+                run.set_mac(mac);
+                reference.set_mac(mac);
+                continue;
+            }
+            if (!items[k]) items[k] = &run.item(columns[k]);
+            run.set_item(*items[k], value, text_form(value) == TextForm::verbatim);
+            reference.set_item(columns[k], value);
+        }
+        if (row == extra_row) {
+            run.set_item("d", "once");
+            reference.set_item("d", "once");
+        }
+        run.reindent();
+        last = run.serialise("\r\n");
+        EXPECT_EQ(last, written_afresh(reference, "\r\n"));
+    }
+    EXPECT_EQ(written_afresh(run, "\r\n"), last);
 }
 
 TEST(Ver2Layout, ARowThatSetsAnotherElementIsWrittenWhole) {

@@ -3,10 +3,12 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/report.h"
 #include "engine/text.h"
+#include "engine/txt_template.h"
 #include "engine/xml_text.h"
 
 namespace vn {
@@ -38,6 +40,40 @@ TEST(SkipPlainXmlBytes, StopsAtTheFirstOtherByteFromAnyStart) {
         }
     }
     EXPECT_EQ(skip_plain_xml_bytes(""), 0u);
+}
+
+// The form of a value in one pass, eight bytes at a time with the last word ending at the
+// text's end: every byte value at every place of texts shorter than, as long as and longer
+// than a word (lengths 1 to 19) gives the form its byte alone gives, and a verbatim text is
+// one that both escapings leave as it is.
+TEST(TextForm, EveryByteAtEveryPlaceOfEveryLength) {
+    const auto form_of_byte = [](unsigned char b) {
+        if (std::string_view("&<>'\"\t\n\r").find(static_cast<char>(b)) != std::string_view::npos)
+            return TextForm::escaped;
+        return b >= 0x20 && b <= 0x7f ? TextForm::verbatim : TextForm::other;
+    };
+    // Verbatim bytes, among them the neighbours of the five (0x21, 0x23, 0x25, 0x28, 0x3d, 0x3f).
+    const std::string filler = "a!#%(=?Z9 ~\x7f-;@_bcdef";
+    for (std::size_t length = 1; length < 20; ++length) {
+        const std::string text(filler.substr(0, length));
+        EXPECT_EQ(text_form(text), TextForm::verbatim) << length;
+        std::string escaped;
+        append_xml_escaped(escaped, text, true);
+        EXPECT_EQ(escaped, text);
+        for (unsigned b = 0; b < 256; ++b) {
+            for (std::size_t at = 0; at < length; ++at) {
+                std::string changed = text;
+                changed[at] = static_cast<char>(b);
+                EXPECT_EQ(text_form(changed), form_of_byte(static_cast<unsigned char>(b)))
+                    << "byte " << b << " at " << at << " of " << length;
+            }
+        }
+    }
+    // Escaped bytes and one other anywhere: other.
+    EXPECT_EQ(text_form("a&b<c>d'e\"f\tg\nh\ri"), TextForm::escaped);
+    EXPECT_EQ(text_form("a&b<c>d'e\"f\tg\nh\ri\xc3\xa9"), TextForm::other);
+    EXPECT_EQ(text_form("\x01&"), TextForm::other);
+    EXPECT_EQ(text_form(""), TextForm::verbatim);
 }
 
 // The quick scan takes eight bytes at a time: a character anywhere in a longer text, before,
