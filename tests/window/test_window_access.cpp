@@ -1,10 +1,10 @@
 // Access to the window by screen reader and keyboard: names, announcements, keys, focus.
-#include <QDir>
 #include <QtGui/private/qguiapplication_p.h>
 #include <qpa/qplatformaccessibility.h>
 #include <qpa/qplatformintegration.h>
 
 #include <QAccessible>
+#include <QDir>
 #include <QImage>
 #include <QMessageBox>
 #include <QPushButton>
