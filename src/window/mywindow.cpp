@@ -122,7 +122,7 @@ void mywindow::browse_config() {
         dialogs_->open_file(this,
                             ver1 ? QStringLiteral("Select the ver1 TXT configuration template")
                                  : QStringLiteral("Select the ver2 XML configuration template"),
-                            ui.label_get_config->text(),
+                            template_,
                             ver1 ? QStringLiteral("TXT ver1 config template (*.txt)")
                                  : QStringLiteral("XML ver2 config template (*.xml)"));
     ui.label_get_config->setText(QDir::toNativeSeparators(template_));
@@ -130,15 +130,13 @@ void mywindow::browse_config() {
 
 void mywindow::browse_output() {
     output_path = dialogs_->choose_folder(
-        this, QStringLiteral("Select the directory for generated XML files"),
-        ui.label_get_output_path->text());
+        this, QStringLiteral("Select the directory for generated XML files"), output_path);
     ui.label_get_output_path->setText(QDir::toNativeSeparators(output_path));
 }
 
 void mywindow::browse_csv() {
-    csv_filename =
-        dialogs_->open_file(this, QStringLiteral("Browse to select the CSV file"),
-                            ui.label_get_csv->text(), QStringLiteral("CSV File (*.csv)"));
+    csv_filename = dialogs_->open_file(this, QStringLiteral("Browse to select the CSV file"),
+                                       csv_filename, QStringLiteral("CSV File (*.csv)"));
     ui.label_get_csv->setText(QDir::toNativeSeparators(csv_filename));
 }
 

@@ -67,7 +67,7 @@ TEST(AtomicFile, ReplacesAnEarlierFileAndLeavesNothingElse) {
 TEST(ListFolderEntries, NamesEveryEntryOnceAndTellsRegularFilesAsTheSystemDoes) {
     TempDir dir;
     write_bytes(dir / "cfg0a1b2c000001.xml", "x");
-    write_bytes(dir / "h\xC3\xA9.txt", "");
+    write_bytes(dir.path() / path_from_utf8("h\xC3\xA9.txt"), "");
     fs::create_directory(dir / "cfg0a1b2c000002.xml");
     std::error_code ec;
     fs::create_symlink(dir / "cfg0a1b2c000001.xml", dir / "to_file", ec);
@@ -80,7 +80,8 @@ TEST(ListFolderEntries, NamesEveryEntryOnceAndTellsRegularFilesAsTheSystemDoes) 
     list_folder_entries(dir.path(), [&](const FolderEntry& entry) {
         const std::string name(entry.name());
         names.push_back(name);
-        EXPECT_EQ(entry.is_regular_file(), fs::is_regular_file(dir / name)) << name;
+        EXPECT_EQ(entry.is_regular_file(), fs::is_regular_file(dir.path() / path_from_utf8(name)))
+            << name;
     });
     std::sort(names.begin(), names.end());
     std::vector<std::string> expected = {"cfg0a1b2c000001.xml", "cfg0a1b2c000002.xml",

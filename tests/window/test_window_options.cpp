@@ -1,5 +1,7 @@
 // Option toggles and menu actions of the main window.
 
+#include <QDir>
+
 #include "engine/files.h"
 #include "engine/version.h"
 #include "window_fixture.h"
@@ -134,7 +136,7 @@ TEST_F(WindowTest, AVersionSwitchEmptiesTemplateAndCsvButKeepsTheRest) {
     EXPECT_TRUE(window->csv_filename.isEmpty());
     EXPECT_TRUE(window->ui.label_get_csv->text().isEmpty());
     EXPECT_EQ(window->output_path, "/out");
-    EXPECT_EQ(window->ui.label_get_output_path->text(), "/out");
+    EXPECT_EQ(window->ui.label_get_output_path->text(), QDir::toNativeSeparators("/out"));
     EXPECT_EQ(window->ui.lineEdit_password->text(), "secret");
     EXPECT_EQ(window->ui.lineEdit_units->text(), "7");
 

@@ -1,5 +1,6 @@
 // The window's start state, path selection, status line, password rule and generation run.
 #include <QDialog>
+#include <QDir>
 #include <QFontMetrics>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -71,9 +72,9 @@ TEST_F(WindowTest, BrowseDialogsHaveTheirTitlesFiltersAndStartAtTheLastChoice) {
     EXPECT_EQ(folders[0].title, "Select the directory for generated XML files");
 
     EXPECT_EQ(window->template_, "/t/x.xml");
-    EXPECT_EQ(window->ui.label_get_config->text(), "/t/x.xml");
+    EXPECT_EQ(window->ui.label_get_config->text(), QDir::toNativeSeparators("/t/x.xml"));
     EXPECT_EQ(window->output_path, "/out");
-    EXPECT_EQ(window->ui.label_get_output_path->text(), "/out");
+    EXPECT_EQ(window->ui.label_get_output_path->text(), QDir::toNativeSeparators("/out"));
 }
 
 TEST_F(WindowTest, CancellingABrowseDialogClearsTheSelection) {
