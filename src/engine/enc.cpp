@@ -283,6 +283,11 @@ std::array<unsigned char, salt_length> CopyWriter::next_salt() {
 }
 
 void CopyWriter::write(const fs::path& copy, const fs::path& device_file, std::string_view plain) {
+    encrypt(device_file, plain, bytes_);
+    write_bytes(copy, bytes_);
+}
+
+void CopyWriter::encrypt(const fs::path& device_file, std::string_view plain, std::string& bytes) {
     const NameOf in_name = [&] { return quoted(device_file); };
     if (plain.size() > static_cast<std::size_t>(INT_MAX - 2 * block_size))
         throw Failure("cannot encrypt " + in_name() + ": it is too large");
@@ -298,8 +303,8 @@ void CopyWriter::write(const fs::path& copy, const fs::path& device_file, std::s
     // The whole copy in one buffer, "Salted__", the salt, the ciphertext with its padding (a
     // whole block of sixteen bytes of value 16 when the text ends on a block boundary), so the
     // file gets it in one write.
-    bytes_.resize(block_size + plain.size() + block_size);
-    auto* out = reinterpret_cast<unsigned char*>(bytes_.data());
+    bytes.resize(block_size + plain.size() + block_size);
+    auto* out = reinterpret_cast<unsigned char*>(bytes.data());
     std::memcpy(out, magic, magic_length);
     std::memcpy(out + magic_length, salt.data(), salt.size());
     int length = 0;
@@ -309,11 +314,13 @@ void CopyWriter::write(const fs::path& copy, const fs::path& device_file, std::s
                           static_cast<int>(plain.size())) != 1 ||
         EVP_EncryptFinal_ex(context, out + block_size + length, &final_length) != 1)
         throw Failure("cannot encrypt " + in_name() + ": " + openssl_reason());
-    bytes_.resize(block_size + static_cast<std::size_t>(length + final_length));
+    bytes.resize(block_size + static_cast<std::size_t>(length + final_length));
+}
 
+void CopyWriter::write_bytes(const fs::path& copy, std::string_view bytes) {
     std::optional<AtomicFile> file;
     open_copy(file, copy);
-    file->write(bytes_);
+    file->write(bytes);
     file->commit();
 }
 

@@ -64,6 +64,12 @@ public:
     void write(const std::filesystem::path& copy, const std::filesystem::path& device_file,
                std::string_view plain);
 
+    // The two halves of write, for a caller that encrypts one copy while the one before is
+    // written: the bytes of the copy of `plain` into `bytes`, and those bytes into the file.
+    void encrypt(const std::filesystem::path& device_file, std::string_view plain,
+                 std::string& bytes);
+    static void write_bytes(const std::filesystem::path& copy, std::string_view bytes);
+
 private:
     std::array<unsigned char, 8> next_salt();
 

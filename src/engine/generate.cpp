@@ -3,6 +3,8 @@
 
 #include <iterator>
 #include <set>
+#include <system_error>
+#include <utility>
 
 #include "engine/csv_settings.h"
 #include "engine/enc.h"
@@ -244,42 +246,179 @@ std::string written_before_stop_text(std::size_t written) {
            " written before the run stopped, each of them complete.";
 }
 
-bool DeviceOutput::put(std::string_view mac, std::string_view bytes) {
-    // One look at the folder instead of a failed open per device in a folder without any.
-    if (!compare_) {
-        compare_ = holds_device_files(output_.output_folder);
-        folder_ = output_.output_folder + "/";
-        copies_ = folder_ + "encrypted/";
+// Every call first waits for the device in hand and reports it, so the reporter hears a row's
+// problem after the device before it.
+class DeviceOutput::Settling : public Reporter {
+public:
+    explicit Settling(DeviceOutput& output) : output_(output) {}
+    void problem(const Finding& finding) override {
+        output_.settle();
+        output_.reporter_.problem(finding);
     }
-    DeviceWritten device;
-    path_ = folder_;
-    append_device_file_name(path_, mac);
-    device.file = path_from_utf8(path_);
+    void clear() override {
+        output_.settle();
+        output_.reporter_.clear();
+    }
+    void warning(const Finding& finding) override {
+        output_.settle();
+        output_.reporter_.warning(finding);
+    }
+    void devices_expected(std::size_t count) override {
+        output_.settle();
+        output_.reporter_.devices_expected(count);
+    }
+    void device_written(const DeviceWritten& device) override {
+        output_.settle();
+        output_.reporter_.device_written(device);
+    }
+    bool cancel_requested() override {
+        return !output_.settle() || output_.reporter_.cancel_requested();
+    }
+    void sign_read(AccountPair sign) override {
+        output_.settle();
+        output_.reporter_.sign_read(sign);
+    }
+
+private:
+    DeviceOutput& output_;
+};
+
+DeviceOutput::DeviceOutput(const OutputOptions& output, Reporter& reporter)
+    : output_(output), reporter_(reporter), settling_(std::make_unique<Settling>(*this)) {}
+
+DeviceOutput::~DeviceOutput() {
+    if (in_hand_) {
+        try {
+            settle();
+        } catch (...) {  // the exception that leaves the run is the one reported
+        }
+    }
+    if (thread_.joinable()) {
+        {
+            const std::lock_guard<std::mutex> lock(mutex_);
+            ending_ = true;
+        }
+        handed_.notify_one();
+        thread_.join();
+    }
+}
+
+void DeviceOutput::start() {
+    // One look at the folder instead of a failed open per device in a folder without any.
+    compare_ = holds_device_files(output_.output_folder);
+    folder_ = output_.output_folder + "/";
+    copies_ = folder_ + "encrypted/";
+    try {
+        thread_ = std::thread([this] { write_devices(); });
+    } catch (const std::system_error& error) {
+        throw Failure(std::string("cannot start writing the device files: ") + error.what());
+    }
+}
+
+void DeviceOutput::write_devices() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    for (;;) {
+        handed_.wait(lock, [this] { return handed_device_ || ending_; });
+        if (!handed_device_) return;
+        Device& device = *handed_device_;
+        lock.unlock();
+        try {
+            write(device);
+        } catch (...) {
+            device.failure = std::current_exception();
+        }
+        lock.lock();
+        handed_device_ = nullptr;
+        written_.notify_one();
+    }
+}
+
+void DeviceOutput::write(Device& device) {
     Compared compared;
     if (*compare_)
-        compared = write_file_if_changed(device.file, bytes, buffer_, output_.dry);
+        compared = write_file_if_changed(device.written.file, device.text, buffer_, output_.dry);
     else if (!output_.dry)
-        write_file_atomically(device.file, bytes);
-    device.file_change = compared.change;
-    if (output_.encrypt && !output_.dry) {
-        path_.replace(0, folder_.size(), copies_);
-        const std::filesystem::path copy_file = path_from_utf8(path_);
-        // A device file just written makes its copy older than itself: the copy is made anew.
-        Change copy = compared.change;
-        if (copy == Change::unchanged)
-            copy = compare_copy(copy_file, bytes, output_.password, compared.modified, buffer_);
-        if (copy != Change::unchanged) {
-            if (!copy_writer_) copy_writer_.emplace(output_.password);
-            copy_writer_->write(copy_file, device.file, bytes);
-        }
-        device.copy_change = copy;
+        write_file_atomically(device.written.file, device.text);
+    device.written.file_change = compared.change;
+    if (!output_.encrypt || output_.dry) return;
+    if (device.copy_made) {
+        CopyWriter::write_bytes(device.copy_file, device.copy);
+        device.written.copy_change = compared.change;
+        return;
     }
-    reporter_.device_written(device);
+    // A device file just written makes its copy older than itself: the copy is made anew.
+    Change copy = compared.change;
+    if (copy == Change::unchanged)
+        copy = compare_copy(device.copy_file, device.text, output_.password, compared.modified,
+                            buffer_);
+    if (copy != Change::unchanged) {
+        if (!copy_writer_) copy_writer_.emplace(output_.password);
+        copy_writer_->write(device.copy_file, device.written.file, device.text);
+    }
+    device.written.copy_change = copy;
+}
+
+bool DeviceOutput::settle() {
+    if (!in_hand_) return true;
+    Device& device = devices_[next_ ^ 1];
+    {
+        std::unique_lock<std::mutex> lock(mutex_);
+        written_.wait(lock, [this] { return !handed_device_; });
+    }
+    in_hand_ = false;
+    if (device.failure) std::rethrow_exception(std::exchange(device.failure, nullptr));
+    reporter_.device_written(device.written);
     return !reporter_.cancel_requested();
+}
+
+bool DeviceOutput::put(std::string_view mac, std::string_view bytes) {
+    Device& device = devices_[next_];
+    try {
+        if (!compare_) start();
+        path_ = folder_;
+        append_device_file_name(path_, mac);
+        device.written = DeviceWritten{};
+        device.written.file = path_from_utf8(path_);
+        device.text.assign(bytes.data(), bytes.size());
+        device.copy_made = false;
+        if (output_.encrypt && !output_.dry) {
+            path_.replace(0, folder_.size(), copies_);
+            device.copy_file = path_from_utf8(path_);
+            // Into a folder without device files every copy is new: it is made here, while
+            // the device before is written.
+            if (!*compare_) {
+                if (!copy_writer_) copy_writer_.emplace(output_.password);
+                copy_writer_->encrypt(device.written.file, device.text, device.copy);
+                device.copy_made = true;
+            }
+        }
+    } catch (...) {
+        settle();  // a failure writing the device before comes first
+        throw;
+    }
+    if (!settle()) return false;
+    {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        handed_device_ = &device;
+    }
+    handed_.notify_one();
+    in_hand_ = true;
+    next_ ^= 1;
+    return true;
+}
+
+bool DeviceOutput::next_row(CheckedCsvRows& rows) {
+    try {
+        return rows.next(*settling_);
+    } catch (...) {
+        settle();  // a failure writing the device before comes first
+        throw;
+    }
 }
 
 Outcome DeviceOutput::finish(const DeviceMacs& devices, std::string_view source,
                              const std::vector<Finding>& warnings) {
+    if (!settle()) return Outcome::cancelled;
     reporter_.clear();
     for (const Finding& warning : warnings) reporter_.warning(warning);
     if (!output_.encrypt && !output_.dry)

@@ -1,12 +1,16 @@
 // The generation runs: Ver 1 from a CSV settings file, Ver 1 from manual settings, Ver 2.
 #pragma once
 
+#include <condition_variable>
 #include <cstddef>
+#include <exception>
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "engine/enc.h"
@@ -172,27 +176,65 @@ std::string written_before_stop_text(std::size_t written);
 // folder and written only when it differs; beside an unchanged device file its encrypted copy
 // is kept when it holds that file's text with this run's password. The reporter hears what was
 // done for each device. With OutputOptions::dry nothing is written and no copy is looked at.
+//
+// The files of a device are written on a second thread while the run prepares the next device:
+// the run hands a device over once the one before it is complete on disk and reported, so the
+// reporter hears every device in order, from the run's own thread, and a device whose run
+// stops or is cancelled before it is handed over is never written.
 class DeviceOutput {
 public:
-    DeviceOutput(const OutputOptions& output, Reporter& reporter)
-        : output_(output), reporter_(reporter) {}
+    DeviceOutput(const OutputOptions& output, Reporter& reporter);
+    // Waits for the device in hand (a run left by an exception) and reports it when written.
+    ~DeviceOutput();
+    DeviceOutput(const DeviceOutput&) = delete;
+    DeviceOutput& operator=(const DeviceOutput&) = delete;
 
-    // The device file of `mac` holding `bytes`, then its copy, then the reporter is told. False
-    // when the user has asked to cancel the run. Throws Failure.
+    // Hands over the device file of `mac` holding `bytes`, and its copy, once the device before
+    // is complete and reported. False, with this device not written, when the user has asked
+    // to cancel after the device before. Throws Failure, also the one of writing the device
+    // before.
     bool put(std::string_view mac, std::string_view bytes);
 
-    // The end of every completed run: the status line cleared, then the warnings: the run's
-    // own (`warnings`), for a run without encryption the copies it left stale, and the device
-    // files in the output folder that none of `devices` names (`source` as for
-    // unlisted_device_files). Returns Outcome::completed.
+    // The next row of `rows` (CheckedCsvRows::next), read while the device before is written:
+    // the row's problem is reported after that device, and a failure writing that device comes
+    // before whatever the row would report or throw.
+    bool next_row(CheckedCsvRows& rows);
+
+    // The end of every run that handed over all its devices: the last device complete and
+    // reported, the status line cleared, then the warnings: the run's own (`warnings`), for a
+    // run without encryption the copies it left stale, and the device files in the output
+    // folder that none of `devices` names (`source` as for unlisted_device_files). Returns
+    // Outcome::completed, or Outcome::cancelled when the user asked to cancel after the last
+    // device.
     Outcome finish(const DeviceMacs& devices, std::string_view source,
                    const std::vector<Finding>& warnings = {});
 
 private:
+    // One device between the run and the thread that writes it.
+    struct Device {
+        DeviceWritten written;
+        std::string text;
+        std::filesystem::path copy_file;
+        std::string copy;  // its encrypted bytes, when the run made them (copy_made)
+        bool copy_made = false;
+        std::exception_ptr failure;
+    };
+    class Settling;  // the reporter of the rows: the device in hand is reported first
+
+    void start();
+    // On the writing thread: the files of `device`, its changes into device.written.
+    void write(Device& device);
+    void write_devices();  // the writing thread
+    // Waits for the device in hand and reports it; rethrows its failure. False when the user
+    // then asks to cancel. True when no device was in hand.
+    bool settle();
+
     const OutputOptions& output_;
     Reporter& reporter_;
+    std::unique_ptr<Settling> settling_;
     // Whether the output folder held any device file when the run began: into a folder that
-    // held none, every file is new and is written without being looked for first.
+    // held none, every file is new and is written without being looked for first, and the
+    // run makes each copy while the device before is written.
     std::optional<bool> compare_;
     std::string buffer_;  // the file or copy found, read whole: one allocation for the run
     // The text of the output folder's path and of its folder "encrypted", each with the
@@ -200,7 +242,17 @@ private:
     std::string folder_;
     std::string copies_;
     std::string path_;                       // the path being made
-    std::optional<CopyWriter> copy_writer_;  // made at the first copy the run writes
+    std::optional<CopyWriter> copy_writer_;  // made at the first copy the run makes
+
+    Device devices_[2];     // the device in hand and the next one, by turns
+    std::size_t next_ = 0;  // the one the run fills next
+    bool in_hand_ = false;  // devices_[next_ ^ 1] is handed over and not yet reported
+    std::thread thread_;
+    std::mutex mutex_;
+    std::condition_variable handed_;   // a device is handed over, or the run ends
+    std::condition_variable written_;  // the device in hand is done
+    Device* handed_device_ = nullptr;  // under mutex_: handed over, not yet done
+    bool ending_ = false;              // under mutex_: the thread ends
 };
 
 // The TXT template of a Ver 1 run, read once, with its texts and the header checked once (they

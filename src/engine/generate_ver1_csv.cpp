@@ -33,7 +33,7 @@ Outcome run_ver1_csv(const Ver1CsvJob& job, Reporter& reporter) {
         std::optional<Ver1Layout> layout;
         std::string document;
         DeviceOutput output(job.output, reporter);
-        while (rows.next(reporter)) {
+        while (output.next_row(rows)) {
             for (std::size_t i = 0; i < merged.size(); ++i) {
                 if (lines[i] == 0) {
                     table->set_p_value(header[merged[i]], std::string_view());

@@ -41,7 +41,7 @@ Outcome run_ver2(const Ver2Job& job, Reporter& reporter) {
         // Per column: the item it sets, found (or made) on the first row.
         std::vector<xmlNode*> items(header.size(), nullptr);
         DeviceOutput output(job.output, reporter);
-        while (rows.next(reporter)) {
+        while (output.next_row(rows)) {
             document.start_row();
             for (std::size_t column = 0; column < header.size(); ++column) {
                 if (header[column].empty()) continue;  // all empty, as the rows' check says

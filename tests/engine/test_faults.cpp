@@ -322,6 +322,50 @@ TEST(OutputFolderFault, BetweenTwoDevicesTheRunStopsWithTheFirstComplete) {
     }
 }
 
+// The run reads the next row while the device before it is written: when that device cannot
+// be written, its failure is what the user hears, as if the row had never been read, whatever
+// the row holds.
+TEST(OutputFolderFault, AFailureWritingADeviceComesBeforeTheNextRowsProblem) {
+    TempDir work;
+    write_inputs(work.path());
+    struct Case {
+        const char* name;
+        bool ver2;
+        const char* third_row;  // after two good rows
+    };
+    const Case cases[] = {
+        {"a repeated MAC, Ver 1", false, "0A1B2C000001,2003\n"},
+        {"a value XML cannot hold, Ver 2", true, "0A1B2C000003,a\x01z\n"},
+        {"text that is not UTF-8, Ver 2", true, "0A1B2C000003,\xff\n"},
+        {"a quote that never closes, Ver 1", false, "0A1B2C000003,\"2003\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path csv = work / "bad.csv";
+        write_bytes(csv, std::string(c.ver2 ? "mac,account.name\n" : "mac,P35\n") +
+                             "0A1B2C000001,1\n0A1B2C000002,2\n" + c.third_row);
+        TempDir holder;
+        const fs::path out = holder / "out";
+        fs::create_directory(out);
+        AfterFirstDevice reporter([&] { fs::remove_all(out); });
+        const std::string failure = failure_of([&] {
+            if (c.ver2)
+                run_ver2({path_to_utf8(work / "template.xml"), path_to_utf8(csv),
+                          output_options(out, true)},
+                         reporter);
+            else
+                run_ver1_csv({path_to_utf8(work / "template.txt"), path_to_utf8(csv),
+                              output_options(out, true)},
+                             reporter);
+        });
+        EXPECT_EQ(failure, cannot_write(out / "cfg0a1b2c000002.xml",
+                                        "the folder " + quoted(out) + " does not exist"));
+        EXPECT_EQ(reporter.written, std::vector<std::string>{"cfg0a1b2c000001.xml"});
+        EXPECT_TRUE(reporter.problems.empty()) << reporter.problems.front().text;
+        EXPECT_FALSE(fs::exists(out));
+    }
+}
+
 // --- templates and CSV settings files that cannot serve -------------------------------------
 
 // Which input file of which run is the bad one.
