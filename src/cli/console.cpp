@@ -1,6 +1,7 @@
 // The command line's side of a run: messages on standard error, the progress line, --verify.
 #include "cli/console.h"
 
+#include <atomic>
 #include <csignal>
 #include <cstdio>
 #include <string_view>
@@ -47,7 +48,10 @@ void ProgressLine::erase() {
 }
 
 namespace {
-volatile std::sig_atomic_t interrupted = 0;
+// Set by the handler on whichever thread the signal lands (device files are written on a
+// second one), read by the run's thread: a lock-free atomic serves both.
+std::atomic<int> interrupted{0};
+static_assert(std::atomic<int>::is_always_lock_free);
 // A program started with Ctrl-C ignored (in the background of a script, under nohup) keeps
 // ignoring it.
 bool interrupt_ignored = false;
