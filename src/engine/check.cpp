@@ -81,7 +81,7 @@ struct EmptiedValues {
 class Checker {
 public:
     Checker(const CheckJob& job, const std::function<void(const Finding&)>& found,
-            const std::function<bool(std::size_t)>& row_read)
+            const CheckProgress& row_read)
         : job_(job), found_(found), row_read_(row_read) {}
 
     CheckSummary run() {
@@ -251,7 +251,10 @@ private:
                     if (has_outer_white_space(field)) spaced_[i].add(row);
                 }
                 if (has_mac) check_mac(row, csv->field(mac_column));
-                if (row_read_ && !row_read_(summary_.rows)) {
+                if (row_read_ &&
+                    !row_read_(summary_.rows, csv->size() > 0
+                                                  ? double(csv->bytes_read()) / double(csv->size())
+                                                  : 0.0)) {
                     summary_.cancelled = true;
                     return;
                 }
@@ -427,7 +430,7 @@ private:
     void compare_with_output_folder() {
         class Dry : public Reporter {
         public:
-            explicit Dry(const std::function<bool(std::size_t)>& go_on) : go_on_(go_on) {}
+            explicit Dry(const CheckProgress& go_on) : go_on_(go_on) {}
             void problem(const Finding&) override {}  // the check has listed it
             void clear() override {}
             void warning(const Finding& finding) override { warnings.push_back(finding); }
@@ -436,14 +439,24 @@ private:
                 if (device.file_change == Change::changed && changed.size() < shown_names)
                     changed.push_back(path_to_utf8(device.file.filename()));
             }
-            bool cancel_requested() override { return go_on_ && !go_on_(counts.total()); }
+            void devices_expected(std::size_t count) override { expected_ = count; }
+            void input_read(std::uint64_t done, std::uint64_t size) override {
+                share_ = double(done) / double(size);
+            }
+            bool cancel_requested() override {
+                const double share =
+                    expected_ > 0 ? double(counts.total()) / double(expected_) : share_;
+                return go_on_ && !go_on_(counts.total(), share);
+            }
 
             DeviceCounts counts;
             std::vector<std::string> changed;  // the first few
             std::vector<Finding> warnings;
 
         private:
-            const std::function<bool(std::size_t)>& go_on_;
+            const CheckProgress& go_on_;
+            std::size_t expected_ = 0;
+            double share_ = 0;
         } dry(row_read_);
 
         OutputOptions output;
@@ -491,7 +504,7 @@ private:
 
     const CheckJob& job_;
     const std::function<void(const Finding&)>& found_;
-    const std::function<bool(std::size_t)>& row_read_;
+    const CheckProgress& row_read_;
     CheckSummary summary_;
     TemplateNames template_names_;
     // Items not directly in a config, by name, with their line: a column never reaches them.
@@ -521,7 +534,7 @@ std::optional<TemplateKind> template_kind_from_extension(const std::string& temp
 }
 
 CheckSummary check_inputs(const CheckJob& job, const std::function<void(const Finding&)>& found,
-                          const std::function<bool(std::size_t)>& row_read) {
+                          const CheckProgress& row_read) {
     return Checker(job, found, row_read).run();
 }
 

@@ -49,10 +49,12 @@ std::string summary_line(const CheckJob& job, const CheckSummary& summary);
 // nothing (OutputOptions::dry), so its device files are exactly a run's: when the folder holds
 // any of them, one note says how many a run would add, change and leave unchanged, naming the
 // changed ones, and one more names the device files there that no device of the run names.
-// `row_read`, when given, is called after each CSV row with the number of rows read so far,
-// and then after each device the run compares with the number compared so far; when it
-// returns false the check stops there and the summary says it was cancelled.
+// `row_read`, when given, is called after each CSV row with the number of rows read so far
+// and the share of the file they take (0 to 1), and then after each device the run compares
+// with the number compared so far and its share of the run's devices (or of the file); when
+// it returns false the check stops there and the summary says it was cancelled.
+using CheckProgress = std::function<bool(std::size_t done, double share)>;
 CheckSummary check_inputs(const CheckJob& job, const std::function<void(const Finding&)>& found,
-                          const std::function<bool(std::size_t)>& row_read = {});
+                          const CheckProgress& row_read = {});
 
 }  // namespace vn

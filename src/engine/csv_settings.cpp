@@ -79,6 +79,8 @@ CsvSettingsReader::CsvSettingsReader(const fs::path& file)
     if (!in->is_open())
         throw Failure("cannot open " + quoted(file_) + ": " + reason(errno, "cannot be opened"));
     in_ = std::move(in);
+    size_ = fs::file_size(file_, ec);
+    if (ec) size_ = 0;
     read_header();
 }
 
@@ -87,7 +89,8 @@ CsvSettingsReader::CsvSettingsReader(std::string_view bytes, const fs::path& nam
     : file_(name),
       in_(std::make_unique<std::istringstream>(std::string(bytes), std::ios::binary)),
       buffer_(2 * std::max<std::size_t>(buffer_bytes, 1)),
-      chunk_bytes_(std::max<std::size_t>(buffer_bytes, 1)) {
+      chunk_bytes_(std::max<std::size_t>(buffer_bytes, 1)),
+      size_(bytes.size()) {
     read_header();
 }
 
@@ -215,8 +218,10 @@ CsvSettingsReader::Record CsvSettingsReader::read_record(std::size_t kept) {
     // The last record's bytes are no longer needed: what is left moves to the front once the
     // buffer's second half is reached, so reading on appends instead of growing it.
     if (pos_ == end_) {
+        dropped_ += pos_;
         pos_ = end_ = 0;
     } else if (pos_ >= buffer_.size() / 2) {
+        dropped_ += pos_;
         std::memmove(buffer_.data(), buffer_.data() + pos_, end_ - pos_);
         end_ -= pos_;
         pos_ = 0;

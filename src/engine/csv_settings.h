@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <istream>
@@ -76,6 +77,11 @@ public:
     std::size_t first_line() const { return first_line_; }
     std::size_t last_line() const { return last_line_; }
 
+    // How far the rows read so far reach into the file, in bytes, and the file's size when
+    // it was opened (0 when unknown): a long file's progress, without reading it twice.
+    std::uint64_t bytes_read() const { return dropped_ + pos_; }
+    std::uint64_t size() const { return size_; }
+
     static constexpr std::size_t npos = static_cast<std::size_t>(-1);
     static constexpr std::size_t default_buffer_bytes = std::size_t{1} << 16;
 
@@ -122,6 +128,8 @@ private:
     std::size_t pos_ = 0;
     std::size_t end_ = 0;
     bool at_end_ = false;
+    std::uint64_t dropped_ = 0;  // the bytes before buffer_'s start
+    std::uint64_t size_ = 0;
 
     std::vector<std::string> header_;
     std::vector<std::size_t> effective_;  // header position -> position of its later column

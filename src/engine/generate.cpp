@@ -38,6 +38,14 @@ std::size_t CheckedCsvRows::row() const {
     return csv_->row_number();
 }
 
+std::uint64_t CheckedCsvRows::bytes_read() const {
+    return csv_->bytes_read();
+}
+
+std::uint64_t CheckedCsvRows::file_size() const {
+    return csv_->size();
+}
+
 std::string_view CheckedCsvRows::field(std::size_t column) const {
     return csv_->field(column);
 }
@@ -90,17 +98,6 @@ bool CheckedCsvRows::next(Reporter& reporter) {
 std::vector<Finding> CheckedCsvRows::warnings() const {
     if (not_mac_count_ == 0) return {};
     return {names_not_macs_warning(not_macs_, not_mac_count_)};
-}
-
-std::optional<std::size_t> count_csv_rows(const std::string& csv_path) {
-    try {
-        CsvSettingsReader reader(path_from_utf8(csv_path));
-        std::size_t rows = 0;
-        while (reader.next_row()) ++rows;
-        return rows;
-    } catch (const std::exception&) {
-        return std::nullopt;
-    }
 }
 
 std::optional<Finding> stale_copies(const std::string& output_folder, Severity severity) {
@@ -267,6 +264,10 @@ public:
         output_.settle();
         output_.reporter_.devices_expected(count);
     }
+    void input_read(std::uint64_t done, std::uint64_t size) override {
+        output_.settle();
+        output_.reporter_.input_read(done, size);
+    }
     void device_written(const DeviceWritten& device) override {
         output_.settle();
         output_.reporter_.device_written(device);
@@ -367,6 +368,7 @@ bool DeviceOutput::settle() {
     }
     in_hand_ = false;
     if (device.failure) std::rethrow_exception(std::exchange(device.failure, nullptr));
+    if (input_size_ > 0) reporter_.input_read(device.input_read, input_size_);
     reporter_.device_written(device.written);
     return !reporter_.cancel_requested();
 }
@@ -381,6 +383,7 @@ bool DeviceOutput::put(std::string_view mac, std::string_view bytes) {
         device.written.file = path_from_utf8(path_);
         device.text.assign(bytes.data(), bytes.size());
         device.copy_made = false;
+        device.input_read = input_read_;
         if (output_.encrypt && !output_.dry) {
             path_.replace(0, folder_.size(), copies_);
             device.copy_file = path_from_utf8(path_);
@@ -409,7 +412,10 @@ bool DeviceOutput::put(std::string_view mac, std::string_view bytes) {
 
 bool DeviceOutput::next_row(CheckedCsvRows& rows) {
     try {
-        return rows.next(*settling_);
+        if (!rows.next(*settling_)) return false;
+        input_read_ = rows.bytes_read();
+        input_size_ = rows.file_size();
+        return true;
     } catch (...) {
         settle();  // a failure writing the device before comes first
         throw;

@@ -3,6 +3,7 @@
 
 #include <condition_variable>
 #include <cstddef>
+#include <cstdint>
 #include <exception>
 #include <filesystem>
 #include <memory>
@@ -103,6 +104,9 @@ public:
     // After the last row: the warnings about the rows read (device files named by texts that
     // are not MACs).
     std::vector<Finding> warnings() const;
+    // How far the rows read so far reach into the file, and its size (CsvSettingsReader).
+    std::uint64_t bytes_read() const;
+    std::uint64_t file_size() const;
     // The MACs of the rows read so far.
     const DeviceMacs& devices() const { return devices_; }
 
@@ -134,10 +138,6 @@ Outcome stop_on_refusal(Reporter& reporter, Run&& run) {
         return Outcome::stopped;
     }
 }
-
-// The number of data rows of a CSV settings file, for progress shown before a run; nothing
-// when the file cannot be read to its end (the run itself then reports why).
-std::optional<std::size_t> count_csv_rows(const std::string& csv_path);
 
 // The encrypted copies in the output folder's subfolder "encrypted" that are older than their
 // device files: a run without encryption rewrote the device files and left these copies with
@@ -217,6 +217,7 @@ private:
         std::filesystem::path copy_file;
         std::string copy;  // its encrypted bytes, when the run made them (copy_made)
         bool copy_made = false;
+        std::uint64_t input_read = 0;  // CheckedCsvRows::bytes_read after its row
         std::exception_ptr failure;
     };
     class Settling;  // the reporter of the rows: the device in hand is reported first
@@ -243,6 +244,9 @@ private:
     std::string copies_;
     std::string path_;                       // the path being made
     std::optional<CopyWriter> copy_writer_;  // made at the first copy the run makes
+    // The CSV settings file's bytes read up to the latest row, and its size (0: no file).
+    std::uint64_t input_read_ = 0;
+    std::uint64_t input_size_ = 0;
 
     Device devices_[2];     // the device in hand and the next one, by turns
     std::size_t next_ = 0;  // the one the run fills next

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 
@@ -63,6 +64,10 @@ public:
     virtual void warning(const Finding& /*finding*/) {}
     // The number of devices the run is about to write, when it is known beforehand.
     virtual void devices_expected(std::size_t /*count*/) {}
+    // For a run from a CSV settings file, which knows its number of devices only at the end,
+    // just before each device_written: how many bytes of the file the rows up to that device
+    // take, of the file's size.
+    virtual void input_read(std::uint64_t /*done*/, std::uint64_t /*size*/) {}
     // A device file (and its copy, if any) is complete on disk: written, or left as it was
     // because it already held this run's text.
     virtual void device_written(const DeviceWritten& /*device*/) {}

@@ -16,6 +16,7 @@
 #include <QScreen>
 #include <QTextDocument>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <limits>
 
 #ifdef Q_OS_MACOS
@@ -127,9 +128,15 @@ public:
         if (dialog_.maximum() > 0) dialog_.setValue(int(done));
         QCoreApplication::processEvents();
     }
+    void set_share(double share) override {
+        if (total_ > 0) return;
+        if (dialog_.maximum() == 0) dialog_.setRange(0, share_steps);
+        dialog_.setValue(int(std::clamp(share, 0.0, 1.0) * share_steps));
+    }
     bool cancelled() const override { return dialog_.wasCanceled(); }
 
 private:
+    static constexpr int share_steps = 1000;
     QProgressDialog dialog_;
     std::size_t total_;
     QString what_;

@@ -17,6 +17,8 @@ public:
     virtual ~Progress() = default;
     // Shows the count and lets the window handle the Cancel button.
     virtual void set_value(std::size_t done) = 0;
+    // For a dialog without a total: the share of the work done, from 0 to 1, for the bar.
+    virtual void set_share(double share) = 0;
     virtual bool cancelled() const = 0;
 };
 

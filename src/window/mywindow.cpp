@@ -179,29 +179,25 @@ vn::RunRequest mywindow::request() const {
 
 namespace {
 // A progress dialog that appears only once the work has gone on for a while, so short work
-// never shows one; `count` gives its total then (a long CSV settings file is read twice only
-// when it is long).
+// never shows one. Its bar shows the count of a known total (a manual run), or else the share
+// of the CSV settings file read (which is read once, by the run).
 class DelayedProgress {
 public:
-    DelayedProgress(mywindow& window, Dialogs& dialogs, int delay_ms, QString what,
-                    std::function<std::optional<std::size_t>()> count)
-        : window_(window),
-          dialogs_(dialogs),
-          delay_ms_(delay_ms),
-          what_(std::move(what)),
-          count_(std::move(count)) {
+    DelayedProgress(mywindow& window, Dialogs& dialogs, int delay_ms, QString what)
+        : window_(window), dialogs_(dialogs), delay_ms_(delay_ms), what_(std::move(what)) {
         clock_.start();
     }
     void set_total(std::size_t total) { total_ = total; }
+    void set_share(double share) { share_ = share; }
     void update(std::size_t done) {
         if (!progress_) {
             if (clock_.elapsed() < delay_ms_) return;
-            if (!total_ && count_) total_ = count_();
             progress_ = dialogs_.progress(&window_, total_.value_or(0), what_);
         } else if (last_update_.isValid() && last_update_.elapsed() < 50) {
             return;
         }
         last_update_.start();
+        if (!total_ && share_) progress_->set_share(*share_);
         progress_->set_value(done);
     }
     bool cancelled() const { return progress_ && progress_->cancelled(); }
@@ -212,10 +208,10 @@ private:
     Dialogs& dialogs_;
     int delay_ms_;
     QString what_;
-    std::function<std::optional<std::size_t>()> count_;
     QElapsedTimer clock_;
     QElapsedTimer last_update_;
     std::optional<std::size_t> total_;
+    std::optional<double> share_;
     std::unique_ptr<Progress> progress_;
 };
 
@@ -223,12 +219,10 @@ private:
 // the run has been writing for a while.
 class WindowReporter : public vn::Reporter {
 public:
-    WindowReporter(mywindow& window, Dialogs& dialogs, int progress_delay_ms,
-                   std::function<std::optional<std::size_t>()> count_devices)
+    WindowReporter(mywindow& window, Dialogs& dialogs, int progress_delay_ms)
         : window_(window),
           dialogs_(dialogs),
-          progress_(window, dialogs, progress_delay_ms, QStringLiteral("Writing device files"),
-                    std::move(count_devices)) {}
+          progress_(window, dialogs, progress_delay_ms, QStringLiteral("Writing device files")) {}
     void problem(const vn::Finding& finding) override {
         if (finding.report_title.empty()) {
             window_.error_msg(to_qstring(finding.text));
@@ -243,6 +237,9 @@ public:
             (warnings_.isEmpty() ? QString() : QStringLiteral("\n")) + to_qstring(finding.text);
     }
     void devices_expected(std::size_t count) override { progress_.set_total(count); }
+    void input_read(std::uint64_t done, std::uint64_t size) override {
+        progress_.set_share(double(done) / double(size));
+    }
     void sign_read(vn::AccountPair sign) override { window_.sign = sign; }
     void device_written(const vn::DeviceWritten& device) override {
         counts_.add(device);
@@ -265,16 +262,12 @@ private:
     QString warnings_;
 };
 
-std::function<std::optional<std::size_t>()> csv_row_counter(const std::string& csv_path) {
-    if (csv_path.empty()) return {};
-    return [csv_path] { return vn::count_csv_rows(csv_path); };
-}
 }  // namespace
 
 void mywindow::generate(vn::RunRequest& request) {
     run_left_->clear();
     const vn::WipeOnExit wipe_password(request.password);
-    WindowReporter reporter(*this, *dialogs_, progress_delay_ms, csv_row_counter(request.csv_path));
+    WindowReporter reporter(*this, *dialogs_, progress_delay_ms);
     vn::Outcome outcome = vn::Outcome::stopped;
     try {
         outcome = vn::run_request(request, reporter);
@@ -337,8 +330,7 @@ void mywindow::check_settings() {
 
     const vn::CheckJob job = vn::check_job(checked);
     QStringList lines;
-    DelayedProgress progress(*this, *dialogs_, progress_delay_ms, QStringLiteral("Checking rows"),
-                             csv_row_counter(job.csv_path));
+    DelayedProgress progress(*this, *dialogs_, progress_delay_ms, QStringLiteral("Checking rows"));
     vn::CheckSummary summary;
     try {
         summary = vn::check_inputs(
@@ -352,7 +344,8 @@ void mywindow::check_settings() {
                                                                     : QStringLiteral("Note: ")) +
                              place + to_qstring(finding.text);
             },
-            [&](std::size_t rows) {
+            [&](std::size_t rows, double share) {
+                progress.set_share(share);
                 progress.update(rows);
                 return !progress.cancelled();
             });

@@ -174,26 +174,43 @@ TEST(Generate, EveryRunCountsTheCopiesItLeftOlderThanTheirDeviceFiles) {
     EXPECT_FALSE(stale_copies((work / "missing").string(), Severity::warning));
 }
 
-TEST(Generate, CountCsvRows) {
+// A CSV run tells, with each device, how far into its file that device's row ends: the
+// window's progress without a second read of the file.
+TEST(Generate, EachDeviceOfACsvRunTellsHowFarIntoTheFileItsRowEnds) {
+    class ReadReporter : public test::RecordingReporter {
+    public:
+        void input_read(std::uint64_t done, std::uint64_t size) override {
+            events.push_back("read " + std::to_string(done) + " of " + std::to_string(size));
+        }
+        void device_written(const DeviceWritten& device) override {
+            RecordingReporter::device_written(device);
+            events.push_back("device");
+        }
+    };
     TempDir work;
-    struct Case {
-        const char* content;
-        std::optional<std::size_t> rows;
+    write_bytes(work / "t.txt", "P35 = 1\n");
+    const std::string header = "\xEF\xBB\xBFmac,P35\r\n";
+    const std::string row1 = "0a1b2c000001,1\r\n\r\n";  // with an empty line after it
+    const std::string row2 = "0a1b2c000002,\"two\nlines\"\r\n";
+    const std::string row3 = "0a1b2c000003,3";  // no line break at the end
+    write_bytes(work / "s.csv", header + row1 + row2 + row3);
+    const std::string out = (work / "out").string();
+    std::filesystem::create_directory(out);
+    ReadReporter reporter;
+    ASSERT_EQ(
+        run_ver1_csv({(work / "t.txt").string(), (work / "s.csv").string(), into(out)}, reporter),
+        Outcome::completed);
+    const std::size_t size = header.size() + row1.size() + row2.size() + row3.size();
+    const auto read = [&](std::size_t done) {
+        return "read " + std::to_string(done) + " of " + std::to_string(size);
     };
-    const Case cases[] = {
-        {"", 0},
-        {"mac\n", 0},
-        {"mac\n1\n\n2\n", 2},
-        {"mac,a\n1,\"two\nlines\"\n2,x\n", 2},
-        {"mac\n1\n\"never closed\n", std::nullopt},
-        {"mac\n1\n\xff\n", std::nullopt},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.content);
-        write_bytes(work / "s.csv", c.content);
-        EXPECT_EQ(count_csv_rows((work / "s.csv").string()), c.rows);
-    }
-    EXPECT_EQ(count_csv_rows((work / "missing.csv").string()), std::nullopt);
+    // The empty line after the first row is skipped with the next row.
+    const std::vector<std::string> expected = {
+        "clear",  read(header.size() + row1.size() - 2),
+        "device", read(header.size() + row1.size() + row2.size()),
+        "device", read(size),
+        "device", "clear"};
+    EXPECT_EQ(reporter.events, expected);
 }
 
 TEST(Generate, MacsThatCannotNameADeviceFile) {

@@ -20,6 +20,7 @@ class FakeDialogs : public Dialogs {
     public:
         explicit FakeProgress(FakeDialogs& owner) : owner_(owner) {}
         void set_value(std::size_t done) override { owner_.progress_values.push_back(done); }
+        void set_share(double share) override { owner_.progress_shares.push_back(share); }
         bool cancelled() const override {
             return owner_.cancel_at != 0 && !owner_.progress_values.empty() &&
                    owner_.progress_values.back() >= owner_.cancel_at;
@@ -86,7 +87,8 @@ public:
     bool opener_starts = true;
     bool browser_starts = true;
     std::vector<std::size_t> progress_values;
-    std::size_t cancel_at = 0;  // 0: never
+    std::vector<double> progress_shares;  // of a dialog without a total
+    std::size_t cancel_at = 0;            // 0: never
     // The screen's area for windows; empty: a screen with room for any window, so the tests of
     // the form see it whole unless they choose a screen.
     QRect screen;

@@ -190,8 +190,11 @@ TEST_F(CheckSettingsTest, ALongFileShowsProgressAndCanBeCancelled) {
     const QString report = check();
     const auto progress = shown("progress");
     ASSERT_EQ(progress.size(), 1u);
-    EXPECT_EQ(progress[0].text, "20");
+    EXPECT_EQ(progress[0].text, "0");  // the file is not read to count its rows
     EXPECT_EQ(progress[0].detail, "Checking rows");
+    // "mac,P35\n" and twenty rows of 15 bytes: the first row's share.
+    ASSERT_FALSE(dialogs->progress_shares.empty());
+    EXPECT_DOUBLE_EQ(dialogs->progress_shares.front(), (8.0 + 15) / (8 + 20 * 15));
     EXPECT_EQ(report, "No problems and no notes in the first 1 row (the check was cancelled).");
     EXPECT_TRUE(list_folder(work / "out").empty());
 }

@@ -28,16 +28,21 @@ TEST_F(ProgressTest, ShortRunsShowNoProgress) {
     EXPECT_EQ(shown("information").size(), 1u);
 }
 
-TEST_F(ProgressTest, LongRunsShowTheCountOfTheCsvRows) {
+// The window does not read the CSV settings file to count its rows: the bar shows how much of
+// the file the run has read, the text the devices written.
+TEST_F(ProgressTest, LongCsvRunsShowTheShareOfTheFileRead) {
     window->progress_delay_ms = 0;
     prepare_csv_run(5);
     window->ui.pushButton_run->click();
     const auto progress = shown("progress");
     ASSERT_EQ(progress.size(), 1u);
-    EXPECT_EQ(progress[0].text, "5");  // the total
+    EXPECT_EQ(progress[0].text, "0");  // no total
     EXPECT_EQ(progress[0].parent, window.get());
     ASSERT_FALSE(dialogs->progress_values.empty());
     EXPECT_EQ(dialogs->progress_values.front(), 1u);
+    // "mac,P35\n" and five rows of 15 bytes: the first device's share ends at its row.
+    ASSERT_EQ(dialogs->progress_shares.size(), dialogs->progress_values.size());
+    EXPECT_DOUBLE_EQ(dialogs->progress_shares.front(), (8.0 + 15) / (8 + 5 * 15));
     EXPECT_EQ(shown("information").size(), 1u);
     EXPECT_TRUE(status().isEmpty());
 }
