@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -43,12 +44,13 @@ struct CsvOutcome {
     std::vector<std::size_t> row_numbers;
     std::vector<std::vector<std::string>> rows;  // the field of every header column
     std::vector<std::string> macs;
+    std::vector<std::uint64_t> bytes_read;  // after each row
     std::string failure;
 
     bool operator==(const CsvOutcome& other) const {
         return header == other.header && mac_column == other.mac_column &&
                row_numbers == other.row_numbers && rows == other.rows && macs == other.macs &&
-               failure == other.failure;
+               bytes_read == other.bytes_read && failure == other.failure;
     }
 };
 
@@ -65,6 +67,7 @@ inline CsvOutcome read_csv(std::string_view bytes, std::size_t piece) {
                 fields.emplace_back(reader.field(column));
             out.rows.push_back(std::move(fields));
             out.macs.emplace_back(reader.mac());
+            out.bytes_read.push_back(reader.bytes_read());
         }
     } catch (const Refused& refused) {  // not UTF-8, a quote that never closes
         out.failure = refused.what();
@@ -90,9 +93,13 @@ inline std::string check_csv(std::string_view input) {
         return "a column named mac was not found";
     }
     std::size_t previous = 1;
+    std::uint64_t read_before = 0;
     for (std::size_t r = 0; r < whole.rows.size(); ++r) {
         if (whole.row_numbers[r] <= previous) return "row numbers do not increase";
         previous = whole.row_numbers[r];
+        if (whole.bytes_read[r] <= read_before || whole.bytes_read[r] > input.size())
+            return "the bytes read do not grow within the file";
+        read_before = whole.bytes_read[r];
         for (const std::string& field : whole.rows[r])
             if (!is_utf8(field)) return "a field that is not UTF-8 was accepted";
         const std::string expected_mac = whole.mac_column == CsvSettingsReader::npos
