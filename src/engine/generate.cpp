@@ -373,15 +373,25 @@ bool DeviceOutput::settle() {
     return !reporter_.cancel_requested();
 }
 
-bool DeviceOutput::put(std::string_view mac, std::string_view bytes) {
+bool DeviceOutput::put(std::string_view mac, std::string& bytes) {
     Device& device = devices_[next_];
+    device.text.swap(bytes);
+    return hand_over(mac, device);
+}
+
+bool DeviceOutput::put_copy(std::string_view mac, std::string_view bytes) {
+    Device& device = devices_[next_];
+    device.text.assign(bytes.data(), bytes.size());
+    return hand_over(mac, device);
+}
+
+bool DeviceOutput::hand_over(std::string_view mac, Device& device) {
     try {
         if (!compare_) start();
         path_ = folder_;
         append_device_file_name(path_, mac);
         device.written = DeviceWritten{};
         device.written.file = path_from_utf8(path_);
-        device.text.assign(bytes.data(), bytes.size());
         device.copy_made = false;
         device.input_read = input_read_;
         if (output_.encrypt && !output_.dry) {

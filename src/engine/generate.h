@@ -192,8 +192,12 @@ public:
     // Hands over the device file of `mac` holding `bytes`, and its copy, once the device before
     // is complete and reported. False, with this device not written, when the user has asked
     // to cancel after the device before. Throws Failure, also the one of writing the device
-    // before.
-    bool put(std::string_view mac, std::string_view bytes);
+    // before. The text is taken, not copied: `bytes` is left holding another device's text,
+    // a buffer for the caller's next one.
+    bool put(std::string_view mac, std::string& bytes);
+    bool put(std::string_view mac, std::string&& bytes) { return put(mac, bytes); }
+    // The same for a text the caller keeps: it is copied.
+    bool put_copy(std::string_view mac, std::string_view bytes);
 
     // The next row of `rows` (CheckedCsvRows::next), read while the device before is written:
     // the row's problem is reported after that device, and a failure writing that device comes
@@ -222,6 +226,8 @@ private:
     };
     class Settling;  // the reporter of the rows: the device in hand is reported first
 
+    // put: `device`, holding its text, goes to the writing thread.
+    bool hand_over(std::string_view mac, Device& device);
     void start();
     // On the writing thread: the files of `device`, its changes into device.written.
     void write(Device& device);

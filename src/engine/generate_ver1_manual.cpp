@@ -76,7 +76,7 @@ public:
         // The text of the device before with the MAC and the account IDs written over it.
         const std::string& text = texts_->make(mac, table_, output_.line_ending);
         devices_.insert(mac, 0);
-        const bool go_on = devices_output_.put(mac, text);
+        const bool go_on = devices_output_.put_copy(mac, text);
         user_id_.advance();
         auth_id_.advance();
         return go_on;
