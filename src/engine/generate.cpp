@@ -1,6 +1,7 @@
 // What every generation run does the same way for each device.
 #include "engine/generate.h"
 
+#include <chrono>
 #include <iterator>
 #include <set>
 #include <system_error>
@@ -295,13 +296,33 @@ DeviceOutput::~DeviceOutput() {
         }
     }
     if (thread_.joinable()) {
-        {
-            const std::lock_guard<std::mutex> lock(mutex_);
-            ending_ = true;
-        }
-        handed_.notify_one();
+        ending_ = true;
+        wake();
         thread_.join();
     }
+}
+
+template <typename Ready>
+void DeviceOutput::wait_until(const Ready& ready) {
+    // The other side is mostly about to finish: looking for a while costs less than sleeping
+    // and being woken, which takes system calls on both sides.
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::microseconds(200);
+    for (unsigned look = 1;; ++look) {
+        if (ready()) return;
+        if (look % 256 == 0 && std::chrono::steady_clock::now() > give_up) break;
+    }
+    std::unique_lock<std::mutex> lock(mutex_);
+    ++sleeping_;
+    wake_.wait(lock, ready);
+    --sleeping_;
+}
+
+void DeviceOutput::wake() {
+    // A side that found nothing ready counted itself sleeping before it looked again, so it
+    // either sees what was just stored or is counted here.
+    if (sleeping_ == 0) return;
+    { const std::lock_guard<std::mutex> lock(mutex_); }
+    wake_.notify_all();
 }
 
 void DeviceOutput::start() {
@@ -317,20 +338,17 @@ void DeviceOutput::start() {
 }
 
 void DeviceOutput::write_devices() {
-    std::unique_lock<std::mutex> lock(mutex_);
     for (;;) {
-        handed_.wait(lock, [this] { return handed_device_ || ending_; });
-        if (!handed_device_) return;
-        Device& device = *handed_device_;
-        lock.unlock();
+        wait_until([this] { return handed_device_ != nullptr || ending_; });
+        Device* device = handed_device_;
+        if (!device) return;  // the run has ended
         try {
-            write(device);
+            write(*device);
         } catch (...) {
-            device.failure = std::current_exception();
+            device->failure = std::current_exception();
         }
-        lock.lock();
         handed_device_ = nullptr;
-        written_.notify_one();
+        wake();
     }
 }
 
@@ -362,10 +380,7 @@ void DeviceOutput::write(Device& device) {
 bool DeviceOutput::settle() {
     if (!in_hand_) return true;
     Device& device = devices_[next_ ^ 1];
-    {
-        std::unique_lock<std::mutex> lock(mutex_);
-        written_.wait(lock, [this] { return !handed_device_; });
-    }
+    wait_until([this] { return handed_device_ == nullptr; });
     in_hand_ = false;
     if (device.failure) std::rethrow_exception(std::exchange(device.failure, nullptr));
     if (input_size_ > 0) reporter_.input_read(device.input_read, input_size_);
@@ -410,11 +425,8 @@ bool DeviceOutput::hand_over(std::string_view mac, Device& device) {
         throw;
     }
     if (!settle()) return false;
-    {
-        const std::lock_guard<std::mutex> lock(mutex_);
-        handed_device_ = &device;
-    }
-    handed_.notify_one();
+    handed_device_ = &device;
+    wake();
     in_hand_ = true;
     next_ ^= 1;
     return true;

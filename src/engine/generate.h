@@ -1,6 +1,7 @@
 // The generation runs: Ver 1 from a CSV settings file, Ver 1 from manual settings, Ver 2.
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -258,11 +259,17 @@ private:
     std::size_t next_ = 0;  // the one the run fills next
     bool in_hand_ = false;  // devices_[next_ ^ 1] is handed over and not yet reported
     std::thread thread_;
+    // Between the two threads: the device handed over (null again once it is done) and the
+    // end of the run. Each side waits for the other by looking for a while, then by sleeping
+    // until woken: while both are busy a device changes hands without a system call.
+    std::atomic<Device*> handed_device_{nullptr};
+    std::atomic<bool> ending_{false};
+    std::atomic<int> sleeping_{0};
     std::mutex mutex_;
-    std::condition_variable handed_;   // a device is handed over, or the run ends
-    std::condition_variable written_;  // the device in hand is done
-    Device* handed_device_ = nullptr;  // under mutex_: handed over, not yet done
-    bool ending_ = false;              // under mutex_: the thread ends
+    std::condition_variable wake_;
+    template <typename Ready>
+    void wait_until(const Ready& ready);
+    void wake();
 };
 
 // The TXT template of a Ver 1 run, read once, with its texts and the header checked once (they
