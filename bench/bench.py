@@ -284,7 +284,7 @@ def table(results, memory):
     ]
     for r in results:
         w = r["workload"]
-        lines.append("| %s | %s | %.2f s | %s | %.1f MiB | %.2f s | %.2f | ≤ %.1f | %s |" % (
+        lines.append("| %s | %s | %.2f s | %s | %.1f MiB | %.2f s | %.2f | ≤ %g | %s |" % (
             w.title, f"{w.devices:,}", r["seconds"], f"{r['per_second']:,.0f}", mib(r["peak"]),
             r["baseline"], r["ratio"], w.target, "met" if r["met"] else "**missed**"))
     if memory:

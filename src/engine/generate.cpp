@@ -180,14 +180,15 @@ bool holds_device_files(const std::string& output_folder) {
 
 std::optional<Finding> unlisted_device_files(const std::string& output_folder,
                                              const DeviceMacs& devices, std::string_view source,
-                                             Severity severity) {
+                                             Severity severity, bool device_files) {
     const std::filesystem::path folder = path_from_utf8(output_folder);
     NameList unlisted;
-    list_folder_entries(folder, [&](const FolderEntry& entry) {
-        const std::optional<std::string_view> mac = device_mac_of(entry.name());
-        if (!mac || devices.contains(*mac)) return;
-        if (entry.is_regular_file()) unlisted.add(std::string(entry.name()));
-    });
+    if (device_files)
+        list_folder_entries(folder, [&](const FolderEntry& entry) {
+            const std::optional<std::string_view> mac = device_mac_of(entry.name());
+            if (!mac || devices.contains(*mac)) return;
+            if (entry.is_regular_file()) unlisted.add(std::string(entry.name()));
+        });
     // A copy beside a device file of its name was counted with it.
     list_folder_entries(folder / "encrypted", [&](const FolderEntry& entry) {
         const std::optional<std::string_view> mac = device_mac_of(entry.name());
@@ -452,8 +453,9 @@ Outcome DeviceOutput::finish(const DeviceMacs& devices, std::string_view source,
     if (!output_.encrypt && !output_.dry)
         if (const auto stale = stale_copies(output_.output_folder, Severity::warning))
             reporter_.warning(*stale);
-    if (const auto unlisted =
-            unlisted_device_files(output_.output_folder, devices, source, Severity::warning))
+    // Into a folder that held no device file when the run began, those there now are its own.
+    if (const auto unlisted = unlisted_device_files(output_.output_folder, devices, source,
+                                                    Severity::warning, compare_.value_or(true)))
         reporter_.warning(*unlisted);
     return Outcome::completed;
 }

@@ -148,10 +148,11 @@ std::optional<Finding> stale_copies(const std::string& output_folder, Severity s
 // The device files "cfg*.xml" in the output folder, and copies of that name in its folder
 // "encrypted", that no MAC of `devices` names: files of devices no longer in the run's source,
 // which a run leaves as they are. `source` ends "are not ...": "in this CSV settings file".
-// Nothing without such files.
+// Nothing without such files. Without `device_files` only the copies are looked at (after a
+// run into a folder that held no device file, those there are the run's own).
 std::optional<Finding> unlisted_device_files(const std::string& output_folder,
                                              const DeviceMacs& devices, std::string_view source,
-                                             Severity severity);
+                                             Severity severity, bool device_files = true);
 
 // Where the devices of a CSV run come from, for unlisted_device_files.
 inline constexpr std::string_view csv_devices_source = "in this CSV settings file";

@@ -441,6 +441,34 @@ TEST(Generate, EveryDeviceBeforeAProblemIsCompleteAndHeardBeforeIt) {
     }
 }
 
+// A run into a folder without device files looks no further at the files it wrote, but still
+// names the copies there of devices it did not write.
+TEST(Generate, AFirstRunIntoAFolderNamesTheCopiesOfOtherDevices) {
+    TempDir work;
+    write_bytes(work / "t.txt", "P35 = 1\n");
+    write_bytes(work / "s.csv", "mac,P35\n0a1b2c000001,1\n0a1b2c000002,2\n");
+    const std::string out = (work / "out").string();
+    std::filesystem::create_directories(work / "out" / "encrypted");
+    write_bytes(work / "out" / "encrypted" / "cfg0a1b2c0000ff.xml", "an old copy");
+    write_bytes(work / "out" / "notes.txt", "not a device file");
+    for (const bool encrypt : {false, true}) {
+        SCOPED_TRACE(encrypt ? "encrypted" : "plain");
+        std::filesystem::remove(work / "out" / "cfg0a1b2c000001.xml");
+        std::filesystem::remove(work / "out" / "cfg0a1b2c000002.xml");
+        OutputOptions output = into(out);
+        output.encrypt = encrypt;
+        output.password = "first-Run-pw1";
+        test::RecordingReporter reporter;
+        ASSERT_EQ(
+            run_ver1_csv({(work / "t.txt").string(), (work / "s.csv").string(), output}, reporter),
+            Outcome::completed);
+        ASSERT_EQ(reporter.warnings.size(), 1u);
+        EXPECT_EQ(reporter.warnings[0].text,
+                  "1 device file in the output folder is not in this CSV settings file and is "
+                  "left as it is: encrypted/cfg0a1b2c0000ff.xml");
+    }
+}
+
 // A cancel asked for after the last device is a cancelled run, as after any other device.
 TEST(Generate, ACancelAfterTheLastDeviceCancelsTheRun) {
     TempDir work;
