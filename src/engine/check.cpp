@@ -252,9 +252,7 @@ private:
                 }
                 if (has_mac) check_mac(row, csv->field(mac_column));
                 if (row_read_ &&
-                    !row_read_(summary_.rows, csv->size() > 0
-                                                  ? double(csv->bytes_read()) / double(csv->size())
-                                                  : 0.0)) {
+                    !row_read_(summary_.rows, share_of(csv->bytes_read(), csv->size()))) {
                     summary_.cancelled = true;
                     return;
                 }
@@ -441,7 +439,7 @@ private:
             }
             void devices_expected(std::size_t count) override { expected_ = count; }
             void input_read(std::uint64_t done, std::uint64_t size) override {
-                share_ = double(done) / double(size);
+                share_ = share_of(done, size);
             }
             bool cancel_requested() override {
                 const double share =

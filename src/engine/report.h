@@ -51,6 +51,11 @@ struct DeviceCounts {
     bool all_added() const { return added == total(); }
 };
 
+// The share of a file that `done` of its `size` bytes take, from 0 to 1; 0 for a size not known.
+inline double share_of(std::uint64_t done, std::uint64_t size) {
+    return size > 0 ? double(done) / double(size) : 0.0;
+}
+
 class Reporter {
 public:
     virtual ~Reporter() = default;

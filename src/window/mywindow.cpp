@@ -238,7 +238,7 @@ public:
     }
     void devices_expected(std::size_t count) override { progress_.set_total(count); }
     void input_read(std::uint64_t done, std::uint64_t size) override {
-        progress_.set_share(double(done) / double(size));
+        progress_.set_share(vn::share_of(done, size));
     }
     void sign_read(vn::AccountPair sign) override { window_.sign = sign; }
     void device_written(const vn::DeviceWritten& device) override {
