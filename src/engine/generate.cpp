@@ -1,6 +1,7 @@
 // What every generation run does the same way for each device.
 #include "engine/generate.h"
 
+#include <algorithm>
 #include <chrono>
 #include <iterator>
 #include <set>
@@ -304,14 +305,18 @@ DeviceOutput::~DeviceOutput() {
 }
 
 template <typename Ready>
-void DeviceOutput::wait_until(const Ready& ready) {
+void DeviceOutput::wait_until(const Ready& ready, std::chrono::microseconds& look) {
     // The other side is mostly about to finish: looking for a while costs less than sleeping
-    // and being woken, which takes system calls on both sides.
-    const auto give_up = std::chrono::steady_clock::now() + std::chrono::microseconds(200);
-    for (unsigned look = 1;; ++look) {
-        if (ready()) return;
-        if (look % 256 == 0 && std::chrono::steady_clock::now() > give_up) break;
+    // and being woken, which takes system calls on both sides and is late.
+    const auto give_up = std::chrono::steady_clock::now() + look;
+    for (unsigned times = 1;; ++times) {
+        if (ready()) {
+            look = std::min(look * 2, most_look);
+            return;
+        }
+        if (times % 256 == 0 && std::chrono::steady_clock::now() > give_up) break;
     }
+    look = std::max(look / 2, least_look);
     std::unique_lock<std::mutex> lock(mutex_);
     ++sleeping_;
     wake_.wait(lock, ready);
@@ -340,7 +345,7 @@ void DeviceOutput::start() {
 
 void DeviceOutput::write_devices() {
     for (;;) {
-        wait_until([this] { return handed_device_ != nullptr || ending_; });
+        wait_until([this] { return handed_device_ != nullptr || ending_; }, writer_look_);
         Device* device = handed_device_;
         if (!device) return;  // the run has ended
         try {
@@ -381,7 +386,7 @@ void DeviceOutput::write(Device& device) {
 bool DeviceOutput::settle() {
     if (!in_hand_) return true;
     Device& device = devices_[next_ ^ 1];
-    wait_until([this] { return handed_device_ == nullptr; });
+    wait_until([this] { return handed_device_ == nullptr; }, run_look_);
     in_hand_ = false;
     if (device.failure) std::rethrow_exception(std::exchange(device.failure, nullptr));
     if (input_size_ > 0) reporter_.input_read(device.input_read, input_size_);

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -268,8 +269,15 @@ private:
     std::atomic<int> sleeping_{0};
     std::mutex mutex_;
     std::condition_variable wake_;
+    // How long each side looks before it sleeps. A side put to sleep is late when woken, and
+    // the device waits for it: it looks up to a few milliseconds while the other side mostly
+    // comes within that, and ever shorter while it does not (a slow disk), not to spin in vain.
+    static constexpr std::chrono::microseconds least_look{50};
+    static constexpr std::chrono::microseconds most_look{3000};
+    std::chrono::microseconds run_look_ = most_look;
+    std::chrono::microseconds writer_look_ = most_look;
     template <typename Ready>
-    void wait_until(const Ready& ready);
+    void wait_until(const Ready& ready, std::chrono::microseconds& look);
     void wake();
 };
 
